@@ -1,0 +1,16 @@
+// Period amounts: interest and redemption of one period, rate schedules and the
+// simple yearly table.
+#pragma once
+
+#include "interface/variants/variant.h"
+
+namespace FuncLib {
+Variant Interest_amount(Variant& d2, Variant& d1, Variant& amount, Variant& rate, Variant& cal_con, Variant& ppd,
+                        Variant& npd, Variant& cpy, Variant& eq_coup, Variant& comp);
+Variant Redemption_amount(Variant& btype, Variant& redemptions_left, Variant& flow_date, Variant& mat_date,
+                          Variant& red_price, Variant& rate, Variant& fst_red, Variant& outstanding, Variant& cpy,
+                          Variant& pre_pmt);
+Variant Schedule_value(Variant& sched, Variant& lookup_date, Variant& ref_date, Variant& cal_con, Variant& ppd,
+                       Variant& npd, Variant& cpy);
+Variant Annual_schedule(Variant& start_date, Variant& end_date, Variant& rate, Variant& face_val);
+}  // namespace FuncLib

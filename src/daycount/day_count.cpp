@@ -1,0 +1,75 @@
+#include "daycount/daycount.h"
+
+namespace {
+
+bool Code_is(const Variant& cal_con, int16_t code) { return Is_set(Eq(cal_con, Variant::I2(code))); }
+
+// Actual days d2 - d1 as a 16-bit count, halves to even.
+int16_t Actual_days(const Variant& d2, const Variant& d1) { return To_int16(d2 - d1); }
+
+Variant Single_fraction(int32_t days, double basis) {
+    return Variant::R4(static_cast<float>(static_cast<double>(days) / basis));
+}
+
+}  // namespace
+
+namespace Common {
+
+int16_t Days_30_360(double start_date, double end_date, const Variant& european) {
+    const Variant start = Variant::Date(start_date), end = Variant::Date(end_date);
+    int64_t d1 = Day_of(start), m1 = Month_of(start), y1 = Year_of(start);
+    int64_t d2 = Day_of(end), m2 = Month_of(end), y2 = Year_of(end);
+    if (Is_set(Eq(european, Variant::Bool(true)))) {
+        // 30E/360, the Eurobond basis.
+        if (d1 == 31) d1 = 30;
+        if (d2 == 31) d2 = 30;
+    } else {
+        // 30/360 bond basis; a 31st after a day below 30 counts as the 1st of the next month.
+        if (d1 == 31) d1 = 30;
+        if (d2 == 31) {
+            if (d1 < 30) {
+                d2 = 1;
+                if (++m2 == 13) {
+                    m2 = 1;
+                    ++y2;
+                }
+            } else {
+                d2 = 30;
+            }
+        }
+    }
+    return To_int16(static_cast<double>(360 * (y2 - y1) + 30 * (m2 - m1) + (d2 - d1)));
+}
+
+}  // namespace Common
+
+namespace FuncLib {
+
+Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con) {
+    if (Code_is(cal_con, 2) || Code_is(cal_con, 3) || Code_is(cal_con, 4)) return Variant::I2(Actual_days(d2, d1));
+    return Variant::I2(Common::Days_30_360(To_date(d1), To_date(d2), Eq(cal_con, Variant::I2(0))));
+}
+
+Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy) {
+    // Below 1000 the value is already a year fraction.
+    if (Is_set(Lt(d2, Variant::I2(1000)))) return d2;
+    if (Code_is(cal_con, 0) || Code_is(cal_con, 1)) {
+        return Single_fraction(Common::Days_30_360(To_date(d1), To_date(d2), Eq(cal_con, Variant::I2(0))), 360);
+    }
+    if (Code_is(cal_con, 2)) return Single_fraction(Actual_days(d2, d1), 360);
+    if (Code_is(cal_con, 3)) return Single_fraction(Actual_days(d2, d1), 365);
+    if (Code_is(cal_con, 4) || Code_is(cal_con, 5)) {
+        if (ppd.Is_missing()) Show_message("previous pay date missing");
+        if (npd.Is_missing()) Show_message("next pay date missing");
+        if (cpy.Is_missing()) Show_message("coupons per year missing");
+        Variant n = Variant::I2(Actual_days(d2, d1));
+        return n / ((npd - ppd) * cpy);
+    }
+    if (Code_is(cal_con, 6)) {
+        Variant n = Variant::I2(Common::Days_30_360(To_date(d1), To_date(d2), Variant::Bool(true))) + Variant::I2(1);
+        return Single_fraction(To_int16(n), 360);
+    }
+    return Variant();
+}
+
+}  // namespace FuncLib

@@ -1,0 +1,22 @@
+// Calendar convention codes, day counts and year fractions; coupon dates.
+#pragma once
+
+#include "interface/variants/variant.h"
+
+namespace Common {
+// Days from start_date to end_date under 30/360: the European rule when european
+// is True, the US rule otherwise.
+int16_t Days_30_360(double start_date, double end_date, const Variant& european);
+}  // namespace Common
+
+namespace FuncLib {
+Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con);
+Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy);
+}  // namespace FuncLib
+
+namespace FuncLib {
+Variant Next_pay_date(Variant& settlement, Variant& maturity_date, Variant& cpy, Variant& is_imm, Variant& end_of_m,
+                      Variant& eom_con, Variant& cal_con);
+Variant Previous_pay_date(Variant& settlement, Variant& maturity_date, Variant& cpy, Variant& is_imm,
+                          Variant& end_of_m, Variant& eom_con, Variant& cal_con);
+}  // namespace FuncLib

@@ -1,0 +1,68 @@
+// Serial dates: days since 30 December 1899, the whole part taken toward zero as the
+// day, in the proleptic Gregorian calendar.
+#include <cmath>
+
+#include "variant.h"
+
+// Days from 1970-01-01 to y-m-d (Hinnant's days_from_civil).
+static int64_t Days_from_civil(int64_t y, int32_t m, int32_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;                                  // [0, 399]
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // [0, 365]
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;          // [0, 146096]
+    return era * 146097 + doe - 719468;
+}
+
+static Civil_date Civil_from_days(int64_t z) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;                                   // [0, 146096]
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);           // [0, 365]
+    const int64_t mp = (5 * doy + 2) / 153;                                 // [0, 11]
+    const int32_t d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);  // [1, 31]
+    const int32_t m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);     // [1, 12]
+    return {static_cast<int32_t>(yoe + era * 400 + (m <= 2)), m, d};
+}
+
+// Serial 0 is 1899-12-30, which is day -25569 from 1970-01-01.
+static constexpr int64_t Serial_epoch = -25569;
+
+int64_t Serial_from_civil(int64_t year, int32_t month, int32_t day) {
+    return Days_from_civil(year, month, day) - Serial_epoch;
+}
+
+Civil_date Civil_from_serial(double serial) {
+    return Civil_from_days(static_cast<int64_t>(std::trunc(serial)) + Serial_epoch);
+}
+
+int16_t Year_of(const Variant& d) { return static_cast<int16_t>(Civil_from_serial(To_date(d)).year); }
+int16_t Month_of(const Variant& d) { return static_cast<int16_t>(Civil_from_serial(To_date(d)).month); }
+int16_t Day_of(const Variant& d) { return static_cast<int16_t>(Civil_from_serial(To_date(d)).day); }
+
+int16_t Weekday_of(const Variant& d) {
+    const int64_t w = static_cast<int64_t>(std::trunc(To_date(d)));
+    const int64_t mod7 = ((w % 7) + 7) % 7;  // toward minus infinity
+    return static_cast<int16_t>((mod7 + 6) % 7 + 1);
+}
+
+double Make_date(int32_t year, int32_t month, int32_t day) {
+    // Bring the month into 1..12 by whole years, then add day - 1 days to its first.
+    int64_t months = static_cast<int64_t>(year) * 12 + (month - 1);
+    int64_t y = months >= 0 ? months / 12 : (months - 11) / 12;
+    int32_t m = static_cast<int32_t>(months - y * 12) + 1;
+    int64_t serial = Serial_from_civil(y, m, 1) + (static_cast<int64_t>(day) - 1);
+    if (serial < Min_serial_date || serial > Max_serial_date) Fail(Error_number::Overflow);
+    return static_cast<double>(serial);
+}
+
+bool Is_date(const Variant& v) {
+    if (v.kind() == Kind::Date) return true;
+    try {
+        To_date(v);
+        return true;
+    } catch (const Automation_error&) {
+        return false;
+    }
+}

@@ -1,0 +1,252 @@
+#include "variant.h"
+
+#include <cmath>
+
+Automation_error::Automation_error(int number, const std::string& description)
+    : std::runtime_error(description), number_(number) {}
+
+Automation_error::Automation_error(int number) : Automation_error(number, Error_description(number)) {}
+
+void Fail(int number) { throw Automation_error(number); }
+
+std::string Error_description(int number) {
+    switch (number) {
+    case Error_number::Overflow: return "Overflow";
+    case Error_number::Subscript_out_of_range: return "Subscript out of range";
+    case Error_number::Division_by_zero: return "Division by zero";
+    case Error_number::Type_mismatch: return "Type mismatch";
+    case Error_number::Invalid_use_of_null: return "Invalid use of Null";
+    case Error_number::Argument_not_optional: return "Argument not optional";
+    default: return "Automation error " + std::to_string(number);
+    }
+}
+
+Variant Variant::Null() {
+    Variant v;
+    v.kind_ = Kind::Null;
+    return v;
+}
+
+Variant Variant::Missing() { return Error(DISP_E_PARAMNOTFOUND); }
+
+Variant Variant::Error(int32_t code) {
+    Variant v;
+    v.kind_ = Kind::Error;
+    v.scalar_.i4 = code;
+    return v;
+}
+
+Variant Variant::I2(int16_t value) {
+    Variant v;
+    v.kind_ = Kind::I2;
+    v.scalar_.i2 = value;
+    return v;
+}
+
+Variant Variant::I4(int32_t value) {
+    Variant v;
+    v.kind_ = Kind::I4;
+    v.scalar_.i4 = value;
+    return v;
+}
+
+Variant Variant::R4(float value) {
+    Variant v;
+    v.kind_ = Kind::R4;
+    v.scalar_.r4 = value;
+    return v;
+}
+
+Variant Variant::R8(double value) {
+    Variant v;
+    v.kind_ = Kind::R8;
+    v.scalar_.r8 = value;
+    return v;
+}
+
+Variant Variant::Date(double serial) {
+    Variant v;
+    v.kind_ = Kind::Date;
+    v.scalar_.r8 = serial;
+    return v;
+}
+
+Variant Variant::Bool(bool value) {
+    Variant v;
+    v.kind_ = Kind::Bool;
+    v.scalar_.i2 = value ? -1 : 0;
+    return v;
+}
+
+Variant Variant::String(std::u16string text) {
+    Variant v;
+    v.kind_ = Kind::String;
+    v.heap_ = std::make_shared<std::u16string>(std::move(text));
+    return v;
+}
+
+Variant Variant::Object(std::shared_ptr<Variant_object> object) {
+    Variant v;
+    v.kind_ = Kind::Object;
+    v.heap_ = std::move(object);
+    return v;
+}
+
+Variant Variant::Array(Variant_array array) {
+    Variant v;
+    v.kind_ = Kind::Array;
+    v.heap_ = std::make_shared<Variant_array>(std::move(array));
+    return v;
+}
+
+bool Variant::Is_numeric() const {
+    switch (kind_) {
+    case Kind::I2:
+    case Kind::I4:
+    case Kind::R4:
+    case Kind::R8:
+    case Kind::Date:
+    case Kind::Bool: return true;
+    default: return false;
+    }
+}
+
+const std::u16string& Variant::text() const { return *std::static_pointer_cast<std::u16string>(heap_); }
+
+const Variant_object& Variant::object() const { return *std::static_pointer_cast<Variant_object>(heap_); }
+
+std::shared_ptr<Variant_object> Variant::object_pointer() const {
+    return std::static_pointer_cast<Variant_object>(heap_);
+}
+
+const Variant_array& Variant::array() const { return *std::static_pointer_cast<Variant_array>(heap_); }
+
+Variant_array& Variant::array_for_update() {
+    if (heap_.use_count() > 1) heap_ = std::make_shared<Variant_array>(array());
+    return *std::static_pointer_cast<Variant_array>(heap_);
+}
+
+Variant_array::Variant_array(std::vector<Array_bound> bounds) : bounds_(std::move(bounds)) {
+    std::size_t size = bounds_.empty() ? 0 : 1;
+    for (const auto& b : bounds_) size *= static_cast<std::size_t>(b.count());
+    cells_.resize(size);
+}
+
+std::size_t Variant_array::offset(const int32_t* indices, std::size_t count) const {
+    if (count != bounds_.size()) Fail(Error_number::Subscript_out_of_range);
+    std::size_t offset = 0;
+    std::size_t stride = 1;
+    for (std::size_t d = 0; d < count; ++d) {
+        const Array_bound& b = bounds_[d];
+        if (indices[d] < b.lower || indices[d] > b.upper) Fail(Error_number::Subscript_out_of_range);
+        offset += static_cast<std::size_t>(indices[d] - b.lower) * stride;
+        stride *= static_cast<std::size_t>(b.count());
+    }
+    return offset;
+}
+
+const Variant& Variant_array::at(std::initializer_list<int32_t> indices) const {
+    return cells_[offset(indices.begin(), indices.size())];
+}
+
+Variant& Variant_array::at(std::initializer_list<int32_t> indices) {
+    return cells_[offset(indices.begin(), indices.size())];
+}
+
+const Variant& Variant_array::at(const std::vector<int32_t>& indices) const {
+    return cells_[offset(indices.data(), indices.size())];
+}
+
+Variant& Variant_array::at(const std::vector<int32_t>& indices) {
+    return cells_[offset(indices.data(), indices.size())];
+}
+
+Variant_array Make_table(int32_t rows, int32_t columns) { return Variant_array({{1, rows}, {1, columns}}); }
+
+static const Array_bound& Bound_of(const Variant& v, int dimension) {
+    if (!v.Is_array()) Fail(Error_number::Type_mismatch);
+    const auto& bounds = v.array().bounds();
+    if (dimension < 1 || dimension > static_cast<int>(bounds.size())) Fail(Error_number::Subscript_out_of_range);
+    return bounds[static_cast<std::size_t>(dimension - 1)];
+}
+
+static int16_t Bound_as_int16(int32_t bound) {
+    if (bound < INT16_MIN || bound > INT16_MAX) Fail(Error_number::Overflow);
+    return static_cast<int16_t>(bound);
+}
+
+int16_t Lower_bound(const Variant& v, int dimension) { return Bound_as_int16(Bound_of(v, dimension).lower); }
+
+int16_t Upper_bound(const Variant& v, int dimension) { return Bound_as_int16(Bound_of(v, dimension).upper); }
+
+void Resolve(Variant& v) {
+    // A default value may itself be an object; a bounded chain guards against cycles.
+    for (int depth = 0; v.Is_object() && depth < 16; ++depth) v = v.object().Default_value();
+    if (v.Is_object()) Fail(Error_number::Type_mismatch);
+}
+
+void Default_to(Variant& argument, const Variant& value) {
+    if (argument.Is_missing()) argument = value;
+}
+
+// --- Conversions -----------------------------------------------------------------
+
+static double Numeric_value(const Variant& v) {
+    switch (v.kind()) {
+    case Kind::Empty: return 0.0;
+    case Kind::Null: Fail(Error_number::Invalid_use_of_null);
+    case Kind::I2:
+    case Kind::Bool: return v.i2();
+    case Kind::I4: return v.i4();
+    case Kind::R4: return v.r4();
+    case Kind::R8:
+    case Kind::Date: return v.r8();
+    default: Fail(Error_number::Type_mismatch);
+    }
+}
+
+static Variant Resolved_copy(const Variant& v) {
+    Variant copy = v;
+    Resolve(copy);
+    return copy;
+}
+
+double To_double(const Variant& v) {
+    if (v.Is_object()) return To_double(Resolved_copy(v));
+    if (v.Is_string()) {
+        auto number = Platform().text_to_number(v.text());
+        if (!number) Fail(Error_number::Type_mismatch);
+        return *number;
+    }
+    return Numeric_value(v);
+}
+
+int16_t To_int16(double x) {
+    if (!(x >= -32768.5 && x < 32767.5)) Fail(Error_number::Overflow);
+    return static_cast<int16_t>(std::nearbyint(x));
+}
+
+int32_t To_int32(double x) {
+    if (!(x >= -2147483648.5 && x < 2147483647.5)) Fail(Error_number::Overflow);
+    return static_cast<int32_t>(std::nearbyint(x));
+}
+
+int16_t To_int16(const Variant& v) {
+    if (v.kind() == Kind::I2 || v.kind() == Kind::Bool) return v.i2();
+    return To_int16(To_double(v));
+}
+
+static double Checked_date(double serial) {
+    if (!(serial >= Min_serial_date && serial < Max_serial_date + 1.0)) Fail(Error_number::Overflow);
+    return serial;
+}
+
+double To_date(const Variant& v) {
+    if (v.Is_object()) return To_date(Resolved_copy(v));
+    if (v.Is_string()) {
+        auto serial = Platform().text_to_date(v.text());
+        if (!serial) Fail(Error_number::Type_mismatch);
+        return Checked_date(*serial);
+    }
+    return Checked_date(Numeric_value(v));
+}

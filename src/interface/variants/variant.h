@@ -1,0 +1,229 @@
+// The automation variant: the value of every argument and result, and every rule
+// by which the computation functions convert, compute, compare and test values.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Kind codes follow the numbering of the automation variant kinds.
+enum class Kind : uint16_t {
+    Empty = 0,
+    Null = 1,
+    I2 = 2,
+    I4 = 3,
+    R4 = 4,
+    R8 = 5,
+    Date = 7,
+    String = 8,
+    Object = 9,
+    Error = 10,
+    Bool = 11,
+    Array = 0x200C,
+};
+
+// Automation error numbers that a failed call reports.
+namespace Error_number {
+constexpr int Overflow = 6;
+constexpr int Subscript_out_of_range = 9;
+constexpr int Division_by_zero = 11;
+constexpr int Type_mismatch = 13;
+constexpr int Invalid_use_of_null = 94;
+constexpr int Argument_not_optional = 449;
+}  // namespace Error_number
+
+// The one failure type: an automation error number and its description.
+class Automation_error : public std::runtime_error {
+public:
+    Automation_error(int number, const std::string& description);
+    explicit Automation_error(int number);
+    int number() const { return number_; }
+
+private:
+    int number_;
+};
+
+[[noreturn]] void Fail(int number);
+std::string Error_description(int number);
+
+// Status code of an omitted optional argument.
+constexpr int32_t DISP_E_PARAMNOTFOUND = static_cast<int32_t>(0x80020004u);
+
+class Variant;
+class Variant_array;
+
+// An automation object as an argument: it has a default value, and a collection
+// enumerates its elements.
+class Variant_object {
+public:
+    virtual ~Variant_object() = default;
+    virtual Variant Default_value() const = 0;
+    virtual std::vector<Variant> Elements() const = 0;
+};
+
+class Variant {
+public:
+    Variant() = default;  // Empty
+
+    static Variant Null();
+    static Variant Missing();  // the omitted optional argument
+    static Variant Error(int32_t code);
+    static Variant I2(int16_t value);
+    static Variant I4(int32_t value);
+    static Variant R4(float value);
+    static Variant R8(double value);
+    static Variant Date(double serial);
+    static Variant Bool(bool value);
+    static Variant String(std::u16string text);
+    static Variant Object(std::shared_ptr<Variant_object> object);
+    static Variant Array(Variant_array array);
+
+    Kind kind() const { return kind_; }
+    bool Is_empty() const { return kind_ == Kind::Empty; }
+    bool Is_null() const { return kind_ == Kind::Null; }
+    bool Is_error() const { return kind_ == Kind::Error; }
+    bool Is_missing() const { return kind_ == Kind::Error || kind_ == Kind::Null; }
+    bool Is_array() const { return kind_ == Kind::Array; }
+    bool Is_object() const { return kind_ == Kind::Object; }
+    bool Is_string() const { return kind_ == Kind::String; }
+    bool Is_numeric() const;  // I2, I4, R4, R8, Date, Bool
+
+    // Payload readers; each expects the matching kind.
+    int16_t i2() const { return scalar_.i2; }
+    int32_t i4() const { return scalar_.i4; }
+    float r4() const { return scalar_.r4; }
+    double r8() const { return scalar_.r8; }  // R8 and Date
+    bool boolean() const { return scalar_.i2 != 0; }
+    int32_t error_code() const { return scalar_.i4; }
+    const std::u16string& text() const;
+    const Variant_object& object() const;
+    std::shared_ptr<Variant_object> object_pointer() const;
+    const Variant_array& array() const;
+    Variant_array& array_for_update();  // copy on write: other holders keep their copy
+
+private:
+    Kind kind_ = Kind::Empty;
+    union Scalar {
+        int16_t i2;
+        int32_t i4;
+        float r4;
+        double r8;
+    } scalar_{};
+    std::shared_ptr<void> heap_;  // u16string, Variant_array or Variant_object
+};
+
+struct Array_bound {
+    int32_t lower;
+    int32_t upper;
+    int32_t count() const { return upper >= lower ? upper - lower + 1 : 0; }
+};
+
+// An array of variants of any rank; cells in storage order, first index fastest.
+class Variant_array {
+public:
+    Variant_array() = default;
+    explicit Variant_array(std::vector<Array_bound> bounds);
+
+    int rank() const { return static_cast<int>(bounds_.size()); }
+    const std::vector<Array_bound>& bounds() const { return bounds_; }
+    const std::vector<Variant>& cells() const { return cells_; }
+    std::vector<Variant>& cells() { return cells_; }
+
+    // A cell by its indices; a wrong count or an index outside its bounds fails
+    // with subscript out of range.
+    const Variant& at(std::initializer_list<int32_t> indices) const;
+    Variant& at(std::initializer_list<int32_t> indices);
+    const Variant& at(const std::vector<int32_t>& indices) const;
+    Variant& at(const std::vector<int32_t>& indices);
+
+private:
+    std::size_t offset(const int32_t* indices, std::size_t count) const;
+    std::vector<Array_bound> bounds_;
+    std::vector<Variant> cells_;
+};
+
+// A 2-D array with both lower bounds 1, filled with Empty.
+Variant_array Make_table(int32_t rows, int32_t columns);
+
+// Array bounds as the functions read them: 16-bit, an upper bound above 32767 fails
+// with an overflow; dimension numbers start at 1.
+int16_t Lower_bound(const Variant& v, int dimension = 1);
+int16_t Upper_bound(const Variant& v, int dimension = 1);
+
+// Replaces an object by its default value, in place; other values stay as they are.
+void Resolve(Variant& v);
+
+// Stores the default when the argument is missing (Error or Null).
+void Default_to(Variant& argument, const Variant& value);
+
+// Conversions.
+double To_double(const Variant& v);
+int16_t To_int16(const Variant& v);
+int16_t To_int16(double x);  // halves to the even neighbour, overflow outside 16 bits
+double To_date(const Variant& v);
+int32_t To_int32(double x);  // halves to the even neighbour, overflow outside 32 bits
+
+// Arithmetic with the integer widening rule and Null propagation.
+Variant operator+(const Variant& a, const Variant& b);
+Variant operator-(const Variant& a, const Variant& b);
+Variant operator*(const Variant& a, const Variant& b);
+Variant operator/(const Variant& a, const Variant& b);
+Variant operator-(const Variant& a);
+Variant Power(const Variant& a, const Variant& b);
+
+// Comparisons: Bool or Null.
+Variant Eq(const Variant& a, const Variant& b);
+Variant Ne(const Variant& a, const Variant& b);
+Variant Lt(const Variant& a, const Variant& b);
+Variant Le(const Variant& a, const Variant& b);
+Variant Gt(const Variant& a, const Variant& b);
+Variant Ge(const Variant& a, const Variant& b);
+
+// Bitwise logic on the integer value, with the Null rules.
+Variant Not(const Variant& a);
+Variant And(const Variant& a, const Variant& b);
+Variant Or(const Variant& a, const Variant& b);
+
+// The two ways a flag is tested.
+bool Is_set(const Variant& v);             // truth test: nonzero; Null and Empty not set
+bool Is_set_complement(const Variant& v);  // complement test: True or Null
+
+// Date services on the calendar day of a serial date.
+constexpr double Min_serial_date = -657434.0;  // 1 January 100
+constexpr double Max_serial_date = 2958465.0;  // 31 December 9999
+int16_t Year_of(const Variant& d);
+int16_t Month_of(const Variant& d);
+int16_t Day_of(const Variant& d);
+int16_t Weekday_of(const Variant& d);  // 1 = Sunday ... 7 = Saturday
+double Make_date(int32_t year, int32_t month, int32_t day);
+bool Is_date(const Variant& v);
+
+struct Civil_date {
+    int32_t year;
+    int32_t month;
+    int32_t day;
+};
+Civil_date Civil_from_serial(double serial);
+int64_t Serial_from_civil(int64_t year, int32_t month, int32_t day);
+
+// Platform services: the message box and the text conversions. The defaults read
+// the invariant forms and write messages to standard error; a host replaces them.
+struct Platform_services {
+    std::function<void(const std::string&)> show_message;
+    std::function<std::optional<double>(const std::u16string&)> text_to_number;
+    std::function<std::optional<double>(const std::u16string&)> text_to_date;
+};
+Platform_services& Platform();
+void Show_message(const std::string& text);
+
+// Invariant text forms: "5.25", "1e3", "2001-03-01", "2001-03-01T12:00:00".
+std::optional<double> Parse_invariant_number(const std::u16string& text);
+std::optional<double> Parse_invariant_date(const std::u16string& text);
+
+std::u16string To_utf16(const std::string& utf8);
+std::string To_utf8(const std::u16string& utf16);

@@ -1,0 +1,182 @@
+// The literal syntax of arguments on the command line.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "cli.h"
+
+namespace {
+
+class Literal_parser {
+public:
+    explicit Literal_parser(const std::string& text) : s_(text) {}
+
+    Variant Parse() {
+        Variant v = Value(0);
+        Skip_spaces();
+        if (pos_ != s_.size()) Error("unexpected text after the value");
+        return v;
+    }
+
+private:
+    static constexpr int Max_depth = 32;
+
+    [[noreturn]] void Error(const std::string& what) const {
+        throw Input_error("bad literal '" + s_ + "': " + what);
+    }
+
+    void Skip_spaces() {
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+    }
+
+    Variant Value(int depth) {
+        Skip_spaces();
+        if (pos_ >= s_.size()) Error("a value is missing");
+        if (s_[pos_] == '[') return List(depth);
+        if (s_[pos_] == '"') return Variant::String(To_utf16(Quoted()));
+        return Word(Bare_word());
+    }
+
+    std::string Quoted() {
+        std::string out;
+        for (++pos_; pos_ < s_.size(); ++pos_) {
+            char c = s_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return out;
+            }
+            if (c == '\\' && pos_ + 1 < s_.size()) c = s_[++pos_];
+            out.push_back(c);
+        }
+        Error("the closing quote is missing");
+    }
+
+    // A word ends at a comma or closing bracket; str: takes the rest of a top-level literal.
+    std::string Bare_word() {
+        std::size_t start = pos_;
+        bool nested = depth_ > 0;
+        if (!nested && s_.compare(pos_, 4, "str:") == 0) {
+            pos_ = s_.size();
+            return s_.substr(start);
+        }
+        while (pos_ < s_.size() && s_[pos_] != ',' && s_[pos_] != ']') ++pos_;
+        std::string word = s_.substr(start, pos_ - start);
+        while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) word.pop_back();
+        return word;
+    }
+
+    Variant List(int depth) {
+        if (depth >= Max_depth) Error("arrays nested too deeply");
+        ++pos_;
+        ++depth_;
+        std::vector<Variant> items;
+        Skip_spaces();
+        if (pos_ < s_.size() && s_[pos_] == ']') {
+            ++pos_;
+        } else {
+            for (;;) {
+                items.push_back(Value(depth + 1));
+                Skip_spaces();
+                if (pos_ < s_.size() && s_[pos_] == ',') {
+                    ++pos_;
+                    continue;
+                }
+                if (pos_ < s_.size() && s_[pos_] == ']') {
+                    ++pos_;
+                    break;
+                }
+                Error("expected ',' or ']'");
+            }
+        }
+        --depth_;
+        return Nested_list(items);
+    }
+
+    // [a, b] is 1-D with lower bound 0; [[a, b], [c, d]] is 2-D, rows first, with
+    // both lower bounds 1.
+    Variant Nested_list(const std::vector<Variant>& items) {
+        bool nested = !items.empty() && std::all_of(items.begin(), items.end(), [](const Variant& v) {
+            return v.Is_array() && v.array().rank() == 1;
+        });
+        if (!nested) {
+            Variant_array a({{0, static_cast<int32_t>(items.size()) - 1}});
+            a.cells() = items;
+            return Variant::Array(std::move(a));
+        }
+        return Table_from_rows(items);
+    }
+
+    Variant Table_from_rows(const std::vector<Variant>& rows) {
+        std::size_t columns = rows.front().array().cells().size();
+        for (const auto& r : rows)
+            if (r.array().cells().size() != columns) Error("rows of different lengths");
+        Variant_array a = Make_table(static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns));
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < columns; ++c)
+                a.at({static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1)}) = rows[r].array().cells()[c];
+        return Variant::Array(std::move(a));
+    }
+
+    Variant Word(const std::string& w) {
+        if (w.empty()) Error("a value is missing");
+        if (w == "missing") return Variant::Missing();
+        if (w == "empty") return Variant();
+        if (w == "null") return Variant::Null();
+        if (w == "true") return Variant::Bool(true);
+        if (w == "false") return Variant::Bool(false);
+        if (auto colon = w.find(':'); colon != std::string::npos && colon <= 5) {
+            if (auto typed = Typed(w.substr(0, colon), w.substr(colon + 1))) return *typed;
+        }
+        if (auto date = Parse_invariant_date(To_utf16(w)); date && w.size() >= 10 && w[4] == '-')
+            return Variant::Date(*date);
+        return Number(w);
+    }
+
+    std::optional<Variant> Typed(const std::string& prefix, const std::string& rest) {
+        if (prefix == "str") return Variant::String(To_utf16(rest));
+        if (prefix == "i2") return Variant::I2(static_cast<int16_t>(Integer(rest, INT16_MIN, INT16_MAX)));
+        if (prefix == "i4") return Variant::I4(static_cast<int32_t>(Integer(rest, INT32_MIN, INT32_MAX)));
+        if (prefix == "error") return Variant::Error(static_cast<int32_t>(Integer(rest, INT32_MIN, UINT32_MAX)));
+        if (prefix == "r4") return Variant::R4(static_cast<float>(Real(rest)));
+        if (prefix == "r8") return Variant::R8(Real(rest));
+        if (prefix == "date") {
+            double serial = Real(rest);
+            if (serial < Min_serial_date || serial >= Max_serial_date + 1) Error("date outside 100..9999");
+            return Variant::Date(serial);
+        }
+        return std::nullopt;
+    }
+
+    int64_t Integer(const std::string& w, int64_t low, int64_t high) const {
+        int64_t value = 0;
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), value);
+        if (w.empty() || ec != std::errc() || end != w.data() + w.size() || value < low || value > high)
+            Error("not an integer in range");
+        return value;
+    }
+
+    double Real(const std::string& w) const {
+        auto value = Parse_invariant_number(To_utf16(w));
+        if (!value) Error("not a number");
+        return *value;
+    }
+
+    Variant Number(const std::string& w) {
+        int64_t value = 0;
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), value);
+        if (ec == std::errc() && end == w.data() + w.size()) {
+            if (value >= INT16_MIN && value <= INT16_MAX) return Variant::I2(static_cast<int16_t>(value));
+            if (value >= INT32_MIN && value <= INT32_MAX) return Variant::I4(static_cast<int32_t>(value));
+            return Variant::R8(static_cast<double>(value));
+        }
+        return Variant::R8(Real(w));
+    }
+
+    const std::string& s_;
+    std::size_t pos_ = 0;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+Variant Parse_literal(const std::string& text) { return Literal_parser(text).Parse(); }

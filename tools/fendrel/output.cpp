@@ -1,0 +1,94 @@
+// Human output of variants, in the literal syntax of arguments.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "cli.h"
+
+std::string Format_double(double x) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
+    std::string s(buffer, end);
+    if (std::isfinite(x) && s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string Format_date(double serial) {
+    Civil_date c = Civil_from_serial(serial);
+    double time = std::fabs(serial - std::trunc(serial)) * 86400.0;
+    double seconds = std::nearbyint(time);
+    char buffer[40];
+    if (serial < Min_serial_date || serial >= Max_serial_date + 1 || std::fabs(time - seconds) > 1e-6 ||
+        seconds >= 86400)
+        return "date:" + Format_double(serial);
+    int s = static_cast<int>(seconds);
+    if (s == 0)
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", c.year, c.month, c.day);
+    else
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, s / 3600,
+                      s / 60 % 60, s % 60);
+    return buffer;
+}
+
+static std::string Quoted(const std::u16string& text) {
+    std::string out = "\"";
+    for (char c : To_utf8(text)) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+static std::string Format_array(const Variant_array& a) {
+    // Lists 1-D arrays in storage order; other ranks as their cells with their bounds.
+    std::string out = "[";
+    for (std::size_t i = 0; i < a.cells().size(); ++i) out += (i ? ", " : "") + Format_literal(a.cells()[i]);
+    return out + "]";
+}
+
+std::string Format_literal(const Variant& v) {
+    switch (v.kind()) {
+    case Kind::Empty: return "empty";
+    case Kind::Null: return "null";
+    case Kind::I2: return std::to_string(v.i2());
+    case Kind::I4:
+        return (v.i4() >= INT16_MIN && v.i4() <= INT16_MAX ? "i4:" : "") + std::to_string(v.i4());
+    case Kind::R4: return "r4:" + Format_double(v.r4());
+    case Kind::R8: return Format_double(v.r8());
+    case Kind::Date: return Format_date(v.r8());
+    case Kind::String: return Quoted(v.text());
+    case Kind::Object: return "object";
+    case Kind::Error: return "error:" + std::to_string(v.error_code());
+    case Kind::Bool: return v.boolean() ? "true" : "false";
+    case Kind::Array: return Format_array(v.array());
+    }
+    return "?";
+}
+
+static std::string Format_table(const Variant_array& a) {
+    const Array_bound rows = a.bounds()[0], columns = a.bounds()[1];
+    std::vector<std::vector<std::string>> text;
+    std::vector<std::size_t> width(static_cast<std::size_t>(columns.count()), 0);
+    for (int32_t r = rows.lower; r <= rows.upper; ++r) {
+        auto& line = text.emplace_back();
+        for (int32_t c = columns.lower; c <= columns.upper; ++c) {
+            line.push_back(Format_literal(a.at({r, c})));
+            auto& w = width[static_cast<std::size_t>(c - columns.lower)];
+            w = std::max(w, line.back().size());
+        }
+    }
+    std::string out;
+    for (const auto& line : text) {
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            if (c) out += "  ";
+            out += std::string(width[c] - line[c].size(), ' ') + line[c];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string Format_result(const Variant& v) {
+    if (v.Is_array() && v.array().rank() == 2) return Format_table(v.array());
+    return Format_literal(v) + "\n";
+}
