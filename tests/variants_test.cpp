@@ -1,0 +1,219 @@
+// The variant rules: conversions, arithmetic, comparisons, logic, flag tests and
+// the date services.
+#include <gtest/gtest.h>
+
+#include "interface/variants/variant.h"
+
+namespace {
+
+Variant I2(int16_t x) { return Variant::I2(x); }
+Variant R8(double x) { return Variant::R8(x); }
+Variant Str(const char16_t* s) { return Variant::String(s); }
+Variant True() { return Variant::Bool(true); }
+Variant False() { return Variant::Bool(false); }
+
+int Error_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Automation_error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+void Expect_same(const Variant& actual, const Variant& expected, const std::string& what) {
+    ASSERT_EQ(actual.kind(), expected.kind()) << what;
+    switch (expected.kind()) {
+    case Kind::I2:
+    case Kind::Bool: EXPECT_EQ(actual.i2(), expected.i2()) << what; break;
+    case Kind::I4: EXPECT_EQ(actual.i4(), expected.i4()) << what; break;
+    case Kind::R4: EXPECT_EQ(actual.r4(), expected.r4()) << what; break;
+    case Kind::R8:
+    case Kind::Date: EXPECT_EQ(actual.r8(), expected.r8()) << what; break;
+    default: break;
+    }
+}
+
+TEST(ToInt16, RoundsHalvesToEvenAndFailsOutsideSixteenBits) {
+    struct Case {
+        double x;
+        int16_t expected;
+    } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-0.5, 0}, {2.7, 3}, {-2.7, -3}, {32767.4, 32767}, {-32768.5, -32768}};
+    for (const auto& c : cases) EXPECT_EQ(To_int16(R8(c.x)), c.expected) << c.x;
+    for (double x : {32767.6, 32767.5, -32768.6, 1e300}) EXPECT_EQ(Error_of([&] { To_int16(R8(x)); }), 6) << x;
+}
+
+TEST(Conversions, FollowTheKindOfTheValue) {
+    EXPECT_EQ(To_double(Variant()), 0.0);
+    EXPECT_EQ(To_double(True()), -1.0);
+    EXPECT_EQ(To_double(Variant::Date(36526.5)), 36526.5);
+    EXPECT_EQ(To_double(Str(u" 5.25 ")), 5.25);
+    EXPECT_EQ(To_double(Str(u"1e3")), 1000.0);
+    EXPECT_EQ(To_date(Str(u"2001-03-01")), 36951.0);
+    EXPECT_EQ(To_date(Str(u"2001-03-01T12:00:00")), 36951.5);
+    EXPECT_EQ(Error_of([] { To_double(Variant::Null()); }), 94);
+    EXPECT_EQ(Error_of([] { To_double(Variant::Missing()); }), 13);
+    EXPECT_EQ(Error_of([] { To_double(Str(u"abc")); }), 13);
+    EXPECT_EQ(Error_of([] { To_date(Str(u"2001-02-30")); }), 13);
+    EXPECT_EQ(Error_of([] { To_date(R8(2958466.0)); }), 6);
+    EXPECT_EQ(Error_of([] { To_date(R8(-657435.0)); }), 6);
+    EXPECT_EQ(Error_of([] { To_double(Variant::Array(Make_table(1, 1))); }), 13);
+}
+
+TEST(Arithmetic, WidensIntegersAndKeepsKinds) {
+    struct Case {
+        const char* what;
+        Variant actual;
+        Variant expected;
+    } cases[] = {
+        {"I2 + I2", I2(2) + I2(3), I2(5)},
+        {"I2 overflow widens to I4", I2(32767) + I2(1), Variant::I4(32768)},
+        {"I4 overflow widens to R8", Variant::I4(2147483647) + I2(1), R8(2147483648.0)},
+        {"Bool + Bool", True() + True(), I2(-2)},
+        {"Empty + I2", Variant() + I2(4), I2(4)},
+        {"negating -32768", -I2(-32768), Variant::I4(32768)},
+        {"I2 * R8", I2(3) * R8(0.5), R8(1.5)},
+        {"R4 * I2 stays single", Variant::R4(0.25f) * I2(3), Variant::R4(0.75f)},
+        {"R4 * I4 is double", Variant::R4(0.25f) * Variant::I4(3), R8(0.75)},
+        {"date + number", Variant::Date(100) + I2(5), Variant::Date(105)},
+        {"date - number", Variant::Date(100) - R8(0.5), Variant::Date(99.5)},
+        {"date - date", Variant::Date(100) - Variant::Date(40), R8(60)},
+        {"I2 / I2", I2(1) / I2(4), R8(0.25)},
+        {"string operand", Str(u"2.5") + I2(1), R8(3.5)},
+        {"power", Power(I2(2), I2(3)), R8(8)},
+    };
+    for (const auto& c : cases) Expect_same(c.actual, c.expected, c.what);
+}
+
+TEST(Arithmetic, NullPropagatesAndErrorsFail) {
+    EXPECT_TRUE((Variant::Null() + I2(1)).Is_null());
+    EXPECT_TRUE((I2(1) / Variant::Null()).Is_null());
+    EXPECT_TRUE(Power(Variant::Null(), I2(2)).Is_null());
+    EXPECT_TRUE((-Variant::Null()).Is_null());
+    EXPECT_EQ(Error_of([] { Variant::Missing() + I2(1); }), 13);
+    EXPECT_EQ(Error_of([] { I2(1) / I2(0); }), 11);
+    EXPECT_EQ(Error_of([] { R8(1e308) * R8(10); }), 6);
+    EXPECT_EQ(Error_of([] { Power(R8(-1), R8(0.5)); }), 6);
+    EXPECT_EQ(Error_of([] { Variant::Date(2958465) + I2(1); }), 6);
+}
+
+TEST(Comparisons, CompareByValueAndGiveNullWithNull) {
+    EXPECT_TRUE(Is_set(Eq(I2(2), R8(2.0))));
+    EXPECT_FALSE(Is_set(Eq(I2(2), R8(2.5))));
+    EXPECT_TRUE(Is_set(Eq(I2(0), Variant())));
+    EXPECT_TRUE(Is_set(Eq(Variant(), Str(u""))));
+    EXPECT_TRUE(Is_set(Lt(Str(u"B"), Str(u"a"))));
+    EXPECT_TRUE(Is_set(Gt(Variant::Date(36526), I2(1000))));
+    EXPECT_TRUE(Eq(I2(0), Variant::Null()).Is_null());
+    EXPECT_FALSE(Is_set(Eq(I2(0), Variant::Null())));
+    EXPECT_EQ(Error_of([] { Eq(Variant::Missing(), I2(1)); }), 13);
+}
+
+TEST(Logic, WorksBitwiseWithTheNullRules) {
+    Expect_same(Not(True()), False(), "Not True");
+    Expect_same(Not(I2(1)), I2(-2), "Not 1");
+    Expect_same(And(I2(1), True()), I2(1), "1 And True");
+    Expect_same(And(I2(1), Not(I2(1))), I2(0), "1 And Not 1");
+    Expect_same(And(Variant::Null(), False()), False(), "Null And False");
+    Expect_same(Or(Variant::Null(), True()), True(), "Null Or True");
+    EXPECT_TRUE(Not(Variant::Null()).Is_null());
+    EXPECT_TRUE(And(Variant::Null(), True()).Is_null());
+    EXPECT_TRUE(Or(Variant::Null(), False()).Is_null());
+}
+
+TEST(FlagTests, TruthAndComplement) {
+    struct Case {
+        const char* what;
+        Variant v;
+        bool truth;
+        bool complement;
+    } cases[] = {
+        {"True", True(), true, true},     {"False", False(), false, false}, {"1", I2(1), true, false},
+        {"-1", I2(-1), true, true},       {"2", I2(2), true, false},        {"Null", Variant::Null(), false, true},
+        {"Empty", Variant(), false, false}, {"-1.0", R8(-1.0), true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Is_set(c.v), c.truth) << c.what;
+        EXPECT_EQ(Is_set_complement(c.v), c.complement) << c.what;
+    }
+}
+
+TEST(DateServices, SerialDatesAndCarrying) {
+    EXPECT_EQ(Make_date(2000, 1, 1), 36526.0);
+    EXPECT_EQ(Make_date(1899, 12, 31), 1.0);
+    EXPECT_EQ(Make_date(1999, 13, 1), Make_date(2000, 1, 1));
+    EXPECT_EQ(Make_date(2000, 2, 30), Make_date(2000, 3, 1));
+    EXPECT_EQ(Make_date(2001, 3, 0), Make_date(2001, 2, 28));
+    EXPECT_EQ(Make_date(2001, 0, 31), Make_date(2000, 12, 31));
+    EXPECT_EQ(Make_date(2001, -1, 1), Make_date(2000, 11, 1));
+    EXPECT_EQ(Make_date(100, 1, 1), Min_serial_date);
+    EXPECT_EQ(Make_date(9999, 12, 31), Max_serial_date);
+    EXPECT_EQ(Error_of([] { Make_date(9999, 12, 32); }), 6);
+    EXPECT_EQ(Weekday_of(Variant::Date(0)), 7);
+    EXPECT_EQ(Weekday_of(Variant::Date(1)), 1);
+    EXPECT_EQ(Weekday_of(Variant::Date(-1)), 6);
+    // Before serial 0 the day is the whole part taken toward zero.
+    EXPECT_EQ(Day_of(Variant::Date(-1.5)), 29);
+    EXPECT_EQ(Year_of(Variant::Date(36526)), 2000);
+    EXPECT_EQ(Month_of(Str(u"2001-03-01")), 3);
+    EXPECT_TRUE(Is_date(Str(u"2001-03-01")));
+    EXPECT_FALSE(Is_date(Str(u"soon")));
+}
+
+TEST(DateServices, RoundTripEveryDayOfTheValidRange) {
+    for (double serial = Min_serial_date; serial <= Max_serial_date; ++serial) {
+        Civil_date c = Civil_from_serial(serial);
+        ASSERT_EQ(Make_date(c.year, c.month, c.day), serial);
+    }
+}
+
+TEST(Arrays, BoundsAreSixteenBitAndIndicesChecked) {
+    Variant_array a({{1, 3}, {0, 1}});
+    a.at({3, 1}) = I2(7);
+    Variant v = Variant::Array(a);
+    EXPECT_EQ(Upper_bound(v, 1), 3);
+    EXPECT_EQ(Lower_bound(v, 2), 0);
+    EXPECT_EQ(v.array().cells().back().i2(), 7);  // first index fastest
+    EXPECT_EQ(Error_of([&] { v.array().at({4, 0}); }), 9);
+    EXPECT_EQ(Error_of([&] { v.array().at({1}); }), 9);
+    EXPECT_EQ(Error_of([&] { Upper_bound(v, 3); }), 9);
+    EXPECT_EQ(Error_of([] { Upper_bound(Variant::Array(Variant_array({{1, 40000}})), 1); }), 6);
+    EXPECT_EQ(Error_of([] { Upper_bound(I2(1), 1); }), 13);
+}
+
+TEST(Arrays, CopiesDoNotShareUpdates) {
+    Variant a = Variant::Array(Make_table(1, 1));
+    Variant b = a;
+    b.array_for_update().at({1, 1}) = I2(5);
+    EXPECT_TRUE(a.array().at({1, 1}).Is_empty());
+}
+
+class Constant_object : public Variant_object {
+public:
+    explicit Constant_object(Variant value) : value_(std::move(value)) {}
+    Variant Default_value() const override { return value_; }
+    std::vector<Variant> Elements() const override { return {value_}; }
+
+private:
+    Variant value_;
+};
+
+TEST(Objects, ResolveToTheirDefaultValue) {
+    Variant v = Variant::Object(std::make_shared<Constant_object>(Variant::Date(36526)));
+    EXPECT_EQ(To_date(v), 36526.0);
+    Resolve(v);
+    EXPECT_EQ(v.kind(), Kind::Date);
+    Variant plain = I2(3);
+    Resolve(plain);
+    EXPECT_EQ(plain.i2(), 3);
+}
+
+TEST(Defaults, AreStoredOnlyIntoMissingArguments) {
+    Variant omitted = Variant::Missing(), null = Variant::Null(), given = I2(2);
+    for (Variant* v : {&omitted, &null, &given}) Default_to(*v, Variant::String(u"same"));
+    EXPECT_EQ(omitted.text(), u"same");
+    EXPECT_EQ(null.text(), u"same");
+    EXPECT_EQ(given.i2(), 2);
+}
+
+}  // namespace
