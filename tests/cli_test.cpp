@@ -2,6 +2,7 @@
 // messages and exit statuses.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -23,12 +24,13 @@ std::string Quote(const std::string& s) {
 }
 
 Outcome Fendrel(const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string dir = testing::TempDir();
-    const std::string in_path = dir + "fendrel_in.txt", err_path = dir + "fendrel_err.txt";
+    // Test cases run as parallel processes: each gets files of its own.
+    const std::string stem = testing::TempDir() + "fendrel_" + std::to_string(getpid());
+    const std::string in_path = stem + ".in", err_path = stem + ".err";
     std::ofstream(in_path) << input;
     std::string command = FENDREL_BINARY;
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " <" + in_path + " 2>" + err_path;
+    for (const auto& a : args) command.append(" ").append(Quote(a));
+    command.append(" <").append(in_path).append(" 2>").append(err_path);
     Outcome run{};
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
