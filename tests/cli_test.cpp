@@ -136,25 +136,28 @@ TEST(Cli, AnyKindOfArgumentGivesAResultOrAnAutomationError) {
 
 TEST(Cli, BatchAnswersEveryLine) {
     const std::string input =
-        "{\"method\": \"KXNumber_of_days\", \"args\": [{\"vt\":\"Date\",\"value\":36951}, "
+        std::string("{\"method\": \"KXNumber_of_days\", \"args\": [{\"vt\":\"Date\",\"value\":36951}, "
         "{\"vt\":\"Date\",\"value\":36923}, 2]}\n"
         "not json\n"
         "{\"method\": \"KXNumber_of_days\", \"args\": [1, 2, 3, 4]}\n"
         "{\"method\": \"KXDay_count_fraction\", \"args\": [\"2001-04-01\", 36892.0], \"named\": {\"CAL_CON\": 3}}\n"
         "{\"method\": \"KXNumber_of_days\", \"args\": [{\"vt\":\"Array\",\"lbound\":[1],\"ubound\":[100000000],"
-        "\"value\":[]}, 1, 2]}\n";
+        "\"value\":[]}, 1, 2]}\n") +
+        "{\"method\": \"KXNumber_of_days\", \"args\": [" + std::string(100000, '[') + std::string(100000, ']') +
+        ", 1, 2]}\n";
     Outcome run = Fendrel({"batch"}, input);
     EXPECT_EQ(run.status, 0);
     std::istringstream lines(run.out);
     std::vector<nlohmann::json> responses;
     for (std::string line; std::getline(lines, line);) responses.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(responses.size(), 5u);
+    ASSERT_EQ(responses.size(), 6u);
     EXPECT_EQ(responses[0]["result"]["value"], 28);
     EXPECT_TRUE(responses[1].contains("invalid"));
     EXPECT_TRUE(responses[2].contains("invalid"));
     EXPECT_EQ(responses[3]["error"]["number"], 13);  // text that is no number
     EXPECT_EQ(responses[3]["args"][2]["value"], 3);
     EXPECT_TRUE(responses[4].contains("invalid"));
+    EXPECT_TRUE(responses[5].contains("invalid"));
 }
 
 TEST(Cli, JsonArraysKeepTheirBounds) {

@@ -127,8 +127,17 @@ int Call_command(std::vector<std::string> words) {
     return outcome.result ? Exit_success : Exit_call_failed;
 }
 
+// Requests nest arrays only a few levels deep; deeper input is refused while parsing.
+json Parse_request(const std::string& line) {
+    constexpr int Max_depth = 64;
+    return json::parse(line, [](int depth, json::parse_event_t, json&) {
+        if (depth > Max_depth) throw Input_error("request nested too deeply");
+        return true;
+    });
+}
+
 ordered_json Batch_request(const std::string& line) {
-    json request = json::parse(line);
+    json request = Parse_request(line);
     if (!request.is_object() || !request.contains("method") || !request["method"].is_string())
         throw Input_error("a request is an object with a method name");
     const Method_entry& method = Method_named(request["method"].get<std::string>());
