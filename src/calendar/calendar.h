@@ -5,15 +5,28 @@
 #include "interface/variants/variant.h"
 
 namespace Common {
+// The smallest of x and the elements of the one-dimensional array limits.
 double Min_value(double x, const Variant& limits);
 }  // namespace Common
 
 namespace FuncLib {
+// startdate moved by number_months under the month caps (27 in February, 30 in April,
+// June, September, November), the end-of-month rule and the IMM rule. Stores the
+// defaults of end_of_m (False), eom_con ("same") and cal_con (0) in place.
 Variant Addmonth(Variant& startdate, Variant& number_months, Variant& is_imm, Variant& end_of_m, Variant& eom_con,
                  Variant& cal_con);
+// The first date on or after d that Is_month_end accepts under cal_con.
 Variant Month_end(Variant& d, Variant& cal_con);
+// True when the day after d, stepped under cal_con, lies in a later month or year.
 Variant Is_month_end(Variant& d, Variant& cal_con);
+// d plus n days: actual days for cal_con 2, 3 and 4; otherwise in the 30/360 calendar,
+// which leaves the days below one 30-day month in n.
 Variant Add_days(Variant& d, Variant& n, Variant& cal_con);
+// pay_date moved onto a business day by convention bus_day_con (0 following,
+// 1 modified following, 2 preceding, 3 modified preceding, 4 nearest, 5 nearest within
+// the month) under the weekend code sat_sun and the holiday lists f_hol (month and day)
+// and v_hol (full dates). A walk that finds no business day within a year and a few
+// days fails with error 5.
 Variant Business_day(Variant& pay_date, Variant& b_day_adj, Variant& sat_sun, Variant& cal_con, Variant& bus_day_con,
                      Variant& f_hol, Variant& v_hol);
 }  // namespace FuncLib
