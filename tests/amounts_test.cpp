@@ -1,0 +1,353 @@
+// Period amounts: interest, redemption and prepayment of one period, step tables and
+// the simple yearly table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "amounts/amounts.h"
+
+namespace {
+
+Variant Date(int y, int m, int d) { return Variant::Date(Make_date(y, m, d)); }
+Variant D(double x) { return Variant::R8(x); }
+Variant I(int16_t x) { return Variant::I2(x); }
+
+// A table with both lower bounds 1 (or the given first lower bound), rows as listed.
+Variant Table(const std::vector<std::vector<Variant>>& rows, int32_t first_row = 1) {
+    const auto columns = static_cast<int32_t>(rows.empty() ? 0 : rows[0].size());
+    const auto last_row = first_row + static_cast<int32_t>(rows.size()) - 1;
+    Variant_array table({{first_row, last_row}, {1, columns}});
+    for (int32_t r = 0; r < static_cast<int32_t>(rows.size()); ++r)
+        for (int32_t c = 0; c < columns; ++c) table.at({first_row + r, c + 1}) = rows[r][c];
+    return Variant::Array(table);
+}
+
+template <typename Call>
+int Error_of(Call call) {
+    try {
+        call();
+    } catch (const Automation_error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// --- Interest_amount --------------------------------------------------------------
+
+struct Interest_case {
+    const char* what;
+    Variant d2, d1, amount, rate, cal_con, cpy, eq_coup, comp;
+    double expected;
+};
+
+TEST(InterestAmount, SimpleCompoundAndEqualCoupons) {
+    const Variant missing = Variant::Missing();
+    const std::vector<Interest_case> cases = {
+        {"equal coupon, any dates", Variant::Null(), Variant::Null(), I(100), I(5), I(0), I(2), Variant::Bool(true),
+         missing, 2.5},
+        {"equal coupon, 1 as the flag", Date(1999, 1, 15), Date(1999, 7, 15), I(100), I(5), I(2), I(2), I(1),
+         missing, 2.5},
+        {"simple, half a 30E/360 year", Date(1999, 7, 15), Date(1999, 1, 15), I(100), I(5), I(0), missing,
+         Variant::Bool(false), I(0), 2.5},
+        {"simple, all defaults", Date(1999, 7, 15), Date(1999, 1, 15), I(100), I(5), I(0), missing, missing,
+         missing, 2.5},
+        {"annual compounding over half a year", D(0.5), missing, I(100), I(10), I(0), missing, missing, I(1),
+         100.0 * (std::pow(1.1, 0.5) - 1.0)},
+        {"semi-annual compounding over a year", D(1), missing, I(100), I(10), I(0), missing, missing, I(2), 10.25},
+        {"outstanding 50, quarter year act/360", Date(2001, 4, 1), Date(2001, 1, 1), D(50), D(4), I(2), missing,
+         missing, missing, 50.0 * 4.0 * static_cast<double>(0.25f) * 0.01},
+    };
+    for (const auto& c : cases) {
+        Variant d2 = c.d2, d1 = c.d1, amount = c.amount, rate = c.rate, cal_con = c.cal_con;
+        Variant ppd = Variant::Missing(), npd = Variant::Missing(), cpy = c.cpy, eq_coup = c.eq_coup, comp = c.comp;
+        Variant r = FuncLib::Interest_amount(d2, d1, amount, rate, cal_con, ppd, npd, cpy, eq_coup, comp);
+        EXPECT_EQ(r.kind(), Kind::R8) << c.what;
+        EXPECT_NEAR(To_double(r), c.expected, 1e-12) << c.what;
+    }
+    EXPECT_NEAR(100.0 * (std::pow(1.1, 0.5) - 1.0), 4.8808848170151, 1e-12);
+}
+
+TEST(InterestAmount, StoresItsDefaultsInPlace) {
+    Variant d2 = Date(1999, 7, 15), d1 = Date(1999, 1, 15), amount = I(100), rate = I(5), cal_con = I(0);
+    Variant ppd = Variant::Missing(), npd = Variant::Null(), cpy = Variant::Missing(), eq_coup = Variant::Null(),
+            comp = Variant::Missing();
+    FuncLib::Interest_amount(d2, d1, amount, rate, cal_con, ppd, npd, cpy, eq_coup, comp);
+    for (const Variant* v : {&ppd, &npd, &comp}) {
+        EXPECT_EQ(v->kind(), Kind::I2);
+        EXPECT_EQ(v->i2(), 0);
+    }
+    EXPECT_EQ(cpy.kind(), Kind::I2);
+    EXPECT_EQ(cpy.i2(), 1);
+    EXPECT_EQ(eq_coup.kind(), Kind::Bool);
+    EXPECT_FALSE(eq_coup.boolean());
+}
+
+TEST(InterestAmount, Failures) {
+    Variant d2 = Date(2001, 4, 1), d1 = Date(2001, 1, 1), amount = I(100), rate = I(5);
+    // cpy 0 with equal coupons divides by zero.
+    Variant cal_con = I(0), ppd = Variant::Missing(), npd = Variant::Missing(), cpy = I(0), eq = Variant::Bool(true),
+            comp = Variant::Missing();
+    EXPECT_EQ(Error_of([&] { FuncLib::Interest_amount(d2, d1, amount, rate, cal_con, ppd, npd, cpy, eq, comp); }),
+              Error_number::Division_by_zero);
+    // Actual/actual with the default pay dates 0 has a zero coupon period.
+    Variant cal_con4 = I(4), ppd4 = Variant::Missing(), npd4 = Variant::Missing(), cpy4 = I(2),
+            eq4 = Variant::Missing(), comp4 = Variant::Missing();
+    EXPECT_EQ(Error_of([&] {
+                  FuncLib::Interest_amount(d2, d1, amount, rate, cal_con4, ppd4, npd4, cpy4, eq4, comp4);
+              }),
+              Error_number::Division_by_zero);
+}
+
+// --- Redemption_amount ------------------------------------------------------------
+
+struct Redemption_case {
+    const char* what;
+    int16_t btype, redemptions_left;
+    Variant flow_date, red_price, rate, cpy, pre_pmt;
+    double outstanding;
+    Kind kind;
+    double expected, outstanding_after;
+};
+
+TEST(RedemptionAmount, ByBondType) {
+    const Variant maturity = Date(2005, 6, 15), fst_red = Date(2002, 6, 15);
+    const Variant on = Date(2003, 6, 15), before = Date(2001, 6, 15), none = Variant::Missing();
+    const Variant prepay = Table({{on, I(10), I(101)}, {on, I(50), I(90)}});
+    const double A = 3.0 / (1.0 - std::pow(1.03, -2.0));
+    const std::vector<Redemption_case> cases = {
+        {"equal parts", 2, 4, on, I(100), I(5), I(2), none, 100, Kind::R8, 25, 75},
+        {"equal parts at 102", 2, 4, on, I(102), I(5), I(2), none, 100, Kind::R8, 25.5, 75},
+        {"equal parts on fst_red", 2, 4, fst_red, I(100), I(5), I(2), none, 100, Kind::R8, 25, 75},
+        {"equal parts before fst_red", 2, 4, before, I(100), I(5), I(2), none, 100, Kind::I2, 0, 100},
+        {"annuity, two left", 3, 2, on, I(100), I(6), I(2), none, 100, Kind::R8, A - 3.0, 100.0 - (A - 3.0)},
+        {"annuity, one left", 3, 1, on, I(100), I(6), I(2), none, 50.738916256157, Kind::R8, 50.738916256157, 0},
+        {"annuity before fst_red", 3, 2, before, I(100), I(6), I(2), none, 100, Kind::I2, 0, 100},
+        {"bullet on maturity", 1, 1, maturity, I(100), I(5), I(2), none, 100, Kind::R8, 100, 100},
+        {"bullet before maturity", 1, 1, on, I(100), I(5), I(2), none, 100, Kind::I2, 0, 100},
+        {"bond type 5 is a bullet", 5, 1, maturity, D(101.5), I(5), I(2), none, 40, Kind::R8, 101.5, 40},
+        {"nothing left, prepayment row ignored", 2, 0, on, I(100), I(5), I(2), prepay, 100, Kind::I2, 0, 100},
+        {"equal parts with prepayment", 2, 4, on, I(100), I(5), I(2), prepay, 100, Kind::R8, 32.575, 67.5},
+        {"prepayment before fst_red", 2, 4, before, I(100), I(5), I(2), Table({{before, I(10), I(101)}}), 100,
+         Kind::R8, 10.1, 90},
+        {"prepayment on another date", 2, 4, on, I(100), I(5), I(2), Table({{before, I(10), I(101)}}), 100,
+         Kind::R8, 25, 75},
+        {"bullet with prepayment", 1, 1, on, I(100), I(5), I(2), prepay, 100, Kind::R8, 10.1, 90},
+        {"not an array means no prepayment", 2, 4, on, I(100), I(5), I(2), I(10), 100, Kind::R8, 25, 75},
+    };
+    for (const auto& c : cases) {
+        Variant btype = I(c.btype), left = I(c.redemptions_left), flow_date = c.flow_date, mat_date = maturity;
+        Variant red_price = c.red_price, rate = c.rate, first = fst_red, outstanding = D(c.outstanding),
+                cpy = c.cpy, pre_pmt = c.pre_pmt;
+        Variant r = FuncLib::Redemption_amount(btype, left, flow_date, mat_date, red_price, rate, first, outstanding,
+                                               cpy, pre_pmt);
+        EXPECT_EQ(r.kind(), c.kind) << c.what;
+        EXPECT_NEAR(To_double(r), c.expected, 1e-9) << c.what;
+        EXPECT_NEAR(To_double(outstanding), c.outstanding_after, 1e-9) << c.what;
+        EXPECT_EQ(left.i2(), c.redemptions_left) << c.what;
+    }
+    EXPECT_NEAR(A, 52.261083743842, 1e-9);
+    EXPECT_NEAR(A - 3.0, 49.261083743842, 1e-9);
+}
+
+TEST(RedemptionAmount, AnnuityStoresMissingCpyAndNullDatesRedeemNothing) {
+    Variant btype = I(3), left = I(1), flow_date = Date(2003, 6, 15), mat_date = Date(2005, 6, 15),
+            red_price = I(100), rate = I(6), fst_red = Date(2002, 6, 15), outstanding = D(100),
+            cpy = Variant::Null(), pre_pmt = Variant::Missing();
+    Variant r = FuncLib::Redemption_amount(btype, left, flow_date, mat_date, red_price, rate, fst_red, outstanding,
+                                           cpy, pre_pmt);
+    EXPECT_EQ(cpy.kind(), Kind::I2);
+    EXPECT_EQ(cpy.i2(), 1);
+    EXPECT_NEAR(To_double(r), 100.0, 1e-9);
+
+    Variant btype2 = I(2), null_date = Variant::Null(), cpy2 = Variant::Null(), outstanding2 = D(100);
+    r = FuncLib::Redemption_amount(btype2, left, null_date, mat_date, red_price, rate, fst_red, outstanding2, cpy2,
+                                   pre_pmt);
+    EXPECT_EQ(r.kind(), Kind::I2);
+    EXPECT_EQ(To_double(outstanding2), 100.0);
+    EXPECT_TRUE(cpy2.Is_null()) << "cpy is only defaulted for the annuity";
+}
+
+TEST(RedemptionAmount, Failures) {
+    const Variant on = Date(2003, 6, 15);
+    struct Failure {
+        const char* what;
+        int16_t btype;
+        Variant rate, cpy, pre_pmt;
+        std::vector<int> errors;
+    };
+    const std::vector<Failure> failures = {
+        // 0 / 0: an arithmetic error.
+        {"annuity with a zero rate", 3, I(0), I(2), Variant::Missing(),
+         {Error_number::Division_by_zero, Error_number::Overflow}},
+        {"annuity with cpy 0", 3, I(6), I(0), Variant::Missing(), {Error_number::Division_by_zero}},
+        {"prepayment table of two columns", 2, I(6), I(2), Table({{on, I(10)}}),
+         {Error_number::Subscript_out_of_range}},
+    };
+    for (const auto& c : failures) {
+        Variant btype = I(c.btype), left = I(4), flow_date = on, mat_date = Date(2005, 6, 15), red_price = I(100),
+                rate = c.rate, fst_red = Date(2002, 6, 15), outstanding = D(100), cpy = c.cpy, pre_pmt = c.pre_pmt;
+        int error = Error_of([&] {
+            FuncLib::Redemption_amount(btype, left, flow_date, mat_date, red_price, rate, fst_red, outstanding, cpy,
+                                       pre_pmt);
+        });
+        EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), error), c.errors.end()) << c.what << ": " << error;
+    }
+    // A short table is only read when a row matches.
+    Variant btype = I(2), left = I(4), flow_date = on, mat_date = Date(2005, 6, 15), red_price = I(100), rate = I(6),
+            fst_red = Date(2002, 6, 15), outstanding = D(100), cpy = I(2),
+            pre_pmt = Table({{Date(2004, 6, 15), I(10)}});
+    EXPECT_NEAR(To_double(FuncLib::Redemption_amount(btype, left, flow_date, mat_date, red_price, rate, fst_red,
+                                                     outstanding, cpy, pre_pmt)),
+                25.0, 1e-12);
+}
+
+// --- Schedule_value ---------------------------------------------------------------
+
+struct Lookup_case {
+    const char* what;
+    Variant sched, lookup_date;
+    double expected;
+};
+
+TEST(ScheduleValue, StepTableLookups) {
+    const Variant dated = Table({{D(36161), I(5)}, {D(36526), I(6)}});
+    const Variant fractions = Table({{I(0), I(5)}, {I(2), I(6)}});
+    const Variant from_one = Table({{I(1), I(5)}, {I(2), I(6)}});
+    const std::vector<Lookup_case> cases = {
+        {"dates: before the first key", dated, Date(1998, 6, 15), 0},
+        {"dates: on the first key", dated, Date(1999, 1, 1), 5},
+        {"dates: between the keys", dated, Date(1999, 6, 15), 5},
+        {"dates: on the second key", dated, Date(2000, 1, 1), 5},
+        {"dates: after the second key", dated, Date(2000, 1, 2), 6},
+        {"fractions: on ref_date", fractions, Date(2000, 1, 1), 5},
+        {"fractions: one year on", fractions, Date(2001, 1, 1), 5},
+        {"fractions: two years on", fractions, Date(2002, 1, 1), 5},
+        {"fractions: two and a half years on", fractions, Date(2002, 7, 1), 6},
+        {"fractions: before ref_date", fractions, Date(1999, 7, 1), 0},
+        {"fractions: first key 1, on ref_date", from_one, Date(2000, 1, 1), 0},
+        {"fractions: first key 1, one year on", from_one, Date(2001, 1, 1), 5},
+        {"rows below 1 are not read", Table({{I(7), I(9)}, {D(36161), I(5)}, {D(36526), I(6)}}, 0),
+         Date(1999, 6, 15), 5},
+    };
+    for (const auto& c : cases) {
+        Variant sched = c.sched, lookup = c.lookup_date, ref_date = Date(2000, 1, 1), cal_con = I(0);
+        Variant ppd = Variant::Missing(), npd = Variant::Missing(), cpy = Variant::Missing();
+        Variant v = FuncLib::Schedule_value(sched, lookup, ref_date, cal_con, ppd, npd, cpy);
+        EXPECT_EQ(v.kind(), Kind::R8) << c.what;
+        EXPECT_EQ(To_double(v), c.expected) << c.what;
+    }
+}
+
+TEST(ScheduleValue, SingleValuesComeBackAsTheyAre) {
+    for (const Variant& single : {D(5.5), I(4), Variant::R4(3.25f), Variant()}) {
+        Variant sched = single, lookup = Date(2000, 1, 1), ref_date = Date(1999, 1, 1), cal_con = I(0);
+        Variant ppd = Variant::Missing(), npd = Variant::Missing(), cpy = Variant::Missing();
+        Variant v = FuncLib::Schedule_value(sched, lookup, ref_date, cal_con, ppd, npd, cpy);
+        EXPECT_EQ(v.kind(), single.kind());
+        EXPECT_EQ(To_double(v), To_double(single));
+    }
+}
+
+TEST(ScheduleValue, ActualActualKeysUseThePeriodArguments) {
+    // 90 days in a 181-day half-year period with two coupons a year: 90 / 362 of a year.
+    Variant sched = Table({{I(0), I(5)}, {D(0.2), I(6)}, {D(0.3), I(7)}}), lookup = Date(2001, 4, 1),
+            ref_date = Date(2001, 1, 1), cal_con = I(4), ppd = Date(2001, 1, 1), npd = Date(2001, 7, 1), cpy = I(2);
+    EXPECT_EQ(To_double(FuncLib::Schedule_value(sched, lookup, ref_date, cal_con, ppd, npd, cpy)), 6.0);
+}
+
+TEST(ScheduleValue, MalformedTablesFail) {
+    const std::vector<std::pair<const char*, Variant>> tables = {
+        {"one column", Table({{D(36161)}, {D(36526)}})},
+        {"no row 1", Table({{D(36161), I(5)}}, 2)},
+        {"one dimension", Variant::Array(Variant_array({{1, 2}}))},
+    };
+    for (const auto& [what, table] : tables) {
+        Variant sched = table, lookup = Date(2000, 1, 2), ref_date = Date(1999, 1, 1), cal_con = I(0);
+        Variant ppd = Variant::Missing(), npd = Variant::Missing(), cpy = Variant::Missing();
+        EXPECT_EQ(Error_of([&] { FuncLib::Schedule_value(sched, lookup, ref_date, cal_con, ppd, npd, cpy); }),
+                  Error_number::Subscript_out_of_range)
+            << what;
+    }
+}
+
+// --- Annual_schedule --------------------------------------------------------------
+
+struct Yearly_row {
+    Variant date, redemption, interest;
+};
+
+void Expect_table(const Variant& result, const std::vector<Yearly_row>& rows, const char* what) {
+    ASSERT_TRUE(result.Is_array()) << what;
+    const Variant_array& table = result.array();
+    ASSERT_EQ(table.rank(), 2) << what;
+    ASSERT_EQ(table.bounds()[0].lower, 1) << what;
+    ASSERT_EQ(table.bounds()[0].upper, static_cast<int32_t>(rows.size())) << what;
+    ASSERT_EQ(table.bounds()[1].lower, 1) << what;
+    ASSERT_EQ(table.bounds()[1].upper, 3) << what;
+    for (int32_t r = 1; r <= static_cast<int32_t>(rows.size()); ++r) {
+        const Yearly_row& row = rows[static_cast<std::size_t>(r - 1)];
+        int32_t c = 1;
+        for (const Variant* expected : {&row.date, &row.redemption, &row.interest}) {
+            const Variant& cell = table.at({r, c});
+            EXPECT_EQ(cell.kind(), expected->kind()) << what << ": cell (" << r << ", " << c << ")";
+            if (!expected->Is_empty()) {
+                EXPECT_NEAR(To_double(cell), To_double(*expected), 1e-12) << what << ": cell (" << r << ", " << c << ")";
+            }
+            ++c;
+        }
+    }
+}
+
+TEST(AnnualSchedule, YearlyTables) {
+    const Variant E;
+    struct Case {
+        const char* what;
+        Variant start, end;
+        std::vector<Yearly_row> rows;
+    };
+    const std::vector<Case> cases = {
+        {"3.25 years", Date(1998, 3, 15), Date(2001, 6, 15),
+         {{Date(1998, 3, 15), E, D(-4.5)},
+          {Date(1998, 6, 15), E, D(6)},
+          {Date(1999, 6, 15), E, D(6)},
+          {Date(2000, 6, 15), E, D(6)},
+          {Date(2001, 6, 15), I(100), D(6)}}},
+        {"3 whole years", Date(1998, 6, 15), Date(2001, 6, 15),
+         {{Date(1998, 6, 15), E, E},
+          {Date(1999, 6, 15), E, D(6)},
+          {Date(2000, 6, 15), E, D(6)},
+          {Date(2001, 6, 15), I(100), D(6)}}},
+        {"0 days under 30E/360", Date(1999, 1, 30), Date(1999, 1, 31), {{Date(1999, 1, 30), I(100), E}}},
+        {"29 February in a year without one", Date(2001, 1, 10), Date(2004, 2, 29),
+         {{Date(2001, 1, 10), E, D(-6.0 * (1.0 - (1129.0 / 360.0 - 3.0)))},
+          {Date(2001, 3, 1), E, D(6)},
+          {Date(2002, 3, 1), E, D(6)},
+          {Date(2003, 3, 1), E, D(6)},
+          {Date(2004, 2, 29), I(100), D(6)}}},
+        {"start date kept as it came", D(36000.0), Date(1999, 7, 24),
+         {{D(36000.0), E, E}, {Date(1999, 7, 24), I(100), D(6)}}},
+        {"end a little over a year before start", Date(2001, 6, 15), Date(2000, 5, 5),
+         {{Date(2001, 6, 15), I(100), D(-6.0 * (1.0 + 40.0 / 360.0))}}},
+    };
+    for (const auto& c : cases) {
+        Variant start = c.start, end = c.end, rate = I(6), face_val = I(100);
+        Expect_table(FuncLib::Annual_schedule(start, end, rate, face_val), c.rows, c.what);
+    }
+}
+
+TEST(AnnualSchedule, EqualDatesGiveZeroAndTwoWholeYearsBackFail) {
+    Variant start = Date(2005, 6, 15), end = Date(2005, 6, 15), rate = I(6), face_val = I(100);
+    Variant r = FuncLib::Annual_schedule(start, end, rate, face_val);
+    EXPECT_EQ(r.kind(), Kind::I2);
+    EXPECT_EQ(r.i2(), 0);
+
+    for (const Variant& before : {Date(2004, 6, 15), Date(2003, 6, 15)}) {
+        Variant later = Date(2005, 6, 15), earlier = before;
+        EXPECT_EQ(Error_of([&] { FuncLib::Annual_schedule(later, earlier, rate, face_val); }),
+                  Error_number::Subscript_out_of_range);
+    }
+}
+
+}  // namespace
