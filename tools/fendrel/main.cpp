@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "cashflow_output.h"
 #include "cli.h"
 #include "interface/server/dispatch.h"
 
@@ -120,7 +121,8 @@ int Call_command(std::vector<std::string> words) {
     if (as_json) {
         std::cout << Response(outcome).dump() << '\n';
     } else if (outcome.result) {
-        std::cout << Format_result(*outcome.result);
+        std::cout << (method.name == "Cashflow" ? Format_cashflow_result(*outcome.result, outcome.args)
+                                                : Format_result(*outcome.result));
     } else {
         std::cerr << "error " << outcome.error->number() << ": " << outcome.error->what() << '\n';
     }

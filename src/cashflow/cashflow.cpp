@@ -1,0 +1,84 @@
+// Cashflow: the arguments, their defaults in their fixed order, and the choice between
+// the annual path and the main engine.
+#include "cashflow/cashflow.h"
+
+#include "cashflow/engine.h"
+
+namespace Cashflow_engine {
+namespace {
+
+bool Equals(const Variant& a, int16_t value) { return Is_set(Eq(a, Variant::I2(value))); }
+
+// A one-element list (lower bound 0) holding the 16-bit 0: the stored holiday default.
+Variant Holiday_default() {
+    Variant_array list({{0, 0}});
+    list.at({0}) = Variant::I2(0);
+    return Variant::Array(std::move(list));
+}
+
+// The first defaults: the request, then bond type, calendar code, nominal and first rate.
+void Store_leading_defaults(Arguments& a, Working_values& w) {
+    w.drate_present = !a.drate.Is_missing();
+    Default_to(a.drate, Variant::I2(0));
+    Default_to(a.btype, Variant::I2(0));
+    Default_to(a.cal_conv, Variant::I2(0));
+    Default_to(a.face_val, Variant::I2(100));
+    Default_to(a.fst_rate, Variant::I2(0));
+    Resolve(a.fst_rate);
+}
+
+// Bond type 0 with settlement before maturity is the simple annual table.
+bool Takes_annual_path(Arguments& a) { return Equals(a.btype, 0) && Is_set(Lt(a.settlement, a.maturity)); }
+
+// The defaults of everything else the main engine reads, in this order.
+void Store_main_defaults(Arguments& a, Working_values& w) {
+    if (Equals(a.btype, 0)) a.btype = Variant::I2(1);
+    Default_to(a.cpy, Variant::I2(1));
+    if (Equals(a.cpy, 0)) a.cpy = Variant::I2(1);
+    Default_to(a.sub_rates, a.fst_rate);
+    Resolve(a.sub_rates);
+    Default_to(a.n_marg, Variant::I2(0));
+    Default_to(a.red_price, Variant::I2(100));
+    Default_to(a.xd_date, Variant::I2(0));
+    Default_to(a.x_red, Variant::I2(0));
+    Default_to(a.is_imm, Variant::Bool(false));
+    Default_to(a.cal_acc_only, Variant::Bool(!Equals(a.btype, 5)));
+    Default_to(a.b_day_adj, Variant::Bool(false));
+    Default_to(a.sat_sun, Variant::I2(0));
+    const bool f_hol_left_out = a.f_hol.Is_missing();
+    Default_to(a.f_hol, Holiday_default());
+    Default_to(a.v_hol, Holiday_default());
+    Default_to(a.bus_day_con, Variant::I2(0));
+    Default_to(a.Adj_pmts, And(a.b_day_adj, Variant::Bool(true)));
+    Default_to(a.eq_coup, Variant::Bool(false));
+    Default_to(a.eom_con, Variant::String(u"same"));
+    // A holiday list the client never gave means no fixed holidays.
+    w.no_fixed_holidays = Variant::Array(Variant_array({{0, -1}}));
+    w.fixed_holidays = f_hol_left_out ? &w.no_fixed_holidays : &a.f_hol;
+}
+
+}  // namespace
+}  // namespace Cashflow_engine
+
+namespace FuncLib {
+
+Variant Cashflow(Variant& settlement, Variant maturity, Variant& btype, Variant& fst_rate, Variant prev_d,
+                 Variant next_d, Variant& sub_rates, Variant& n_marg, Variant& cpy, Variant& red_price,
+                 Variant& cal_conv, Variant& xd_date, Variant& x_red, Variant& is_imm, Variant& cal_acc_only,
+                 Variant& drate, Variant& face_val, Variant& fst_red, Variant& last_red, Variant& b_day_adj,
+                 Variant& sat_sun, Variant& pre_pmt, Variant& bus_day_con, Variant& Adj_pmts, Variant& eq_coup,
+                 Variant& eom_con, Variant& f_hol, Variant& v_hol, Variant& sp) {
+    using namespace Cashflow_engine;
+    Arguments a{settlement, maturity, btype,    fst_rate,  prev_d,      next_d,  sub_rates, n_marg,
+                cpy,        red_price, cal_conv, xd_date,  x_red,       is_imm,  cal_acc_only, drate,
+                face_val,   fst_red,  last_red, b_day_adj, sat_sun,     pre_pmt, bus_day_con, Adj_pmts,
+                eq_coup,    eom_con,  f_hol,    v_hol,     sp};
+    Working_values w;
+    Store_leading_defaults(a, w);
+    if (Takes_annual_path(a)) return Annual_path(a, w);
+    Store_main_defaults(a, w);
+    Payment_schedule(a, w);
+    return Assemble_result(a, w);
+}
+
+}  // namespace FuncLib
