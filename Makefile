@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench dll clean
 
 all: build
 
@@ -23,6 +23,11 @@ demo: build
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
 	scripts/bench $(BUILD)
+
+# The automation server fendrel.dll, cross-built with MinGW-w64 into $(BUILD)/windows.
+dll: deps
+	cmake -S src/interface/server/windows -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
+	cmake --build $(BUILD)/windows -j $(JOBS) --target fendrel
 
 clean:
 	rm -rf $(BUILD)

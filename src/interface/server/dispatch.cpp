@@ -14,7 +14,7 @@ bool Same_name(std::string_view a, std::string_view b) {
            });
 }
 
-bool Is_omitted(const Variant& v) { return v.Is_error() && v.error_code() == DISP_E_PARAMNOTFOUND; }
+bool Is_omitted(const Variant& v) { return v.Is_error() && v.error_code() == Omitted_argument_code; }
 
 // The automation runtime's coercion of an argument to a typed parameter.
 Variant Coerced(const Variant& v, Param_type type) {

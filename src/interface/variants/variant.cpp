@@ -27,7 +27,7 @@ Variant Variant::Null() {
     return v;
 }
 
-Variant Variant::Missing() { return Error(DISP_E_PARAMNOTFOUND); }
+Variant Variant::Missing() { return Error(Omitted_argument_code); }
 
 Variant Variant::Error(int32_t code) {
     Variant v;

@@ -51,8 +51,8 @@ private:
 [[noreturn]] void Fail(int number);
 std::string Error_description(int number);
 
-// Status code of an omitted optional argument.
-constexpr int32_t DISP_E_PARAMNOTFOUND = static_cast<int32_t>(0x80020004u);
+// Status code of an omitted optional argument (the platform's DISP_E_PARAMNOTFOUND).
+constexpr int32_t Omitted_argument_code = static_cast<int32_t>(0x80020004u);
 
 class Variant;
 class Variant_array;

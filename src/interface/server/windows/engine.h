@@ -1,0 +1,5 @@
+// The engine's headers for the platform code.
+#pragma once
+
+#include "interface/server/dispatch.h"
+#include "interface/variants/variant.h"

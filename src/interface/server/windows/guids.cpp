@@ -1,0 +1,6 @@
+// Defines the identifiers of the type library, the interface and the class, which
+// the type library source fixes.
+#include <windows.h>
+#include <initguid.h>
+
+#include "dremvale_h.h"
