@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "amounts/amounts.h"
+#include "test_support.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ Variant Table(const std::vector<std::vector<Variant>>& rows, int32_t first_row =
     for (int32_t r = 0; r < static_cast<int32_t>(rows.size()); ++r)
         for (int32_t c = 0; c < columns; ++c) table.at({first_row + r, c + 1}) = rows[r][c];
     return Variant::Array(table);
-}
-
-template <typename Call>
-int Error_of(Call call) {
-    try {
-        call();
-    } catch (const Automation_error& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 // --- Interest_amount --------------------------------------------------------------

@@ -12,7 +12,6 @@
 //   the two agree for every walk shorter than a year, which is all of these.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <sstream>
 
@@ -20,6 +19,7 @@
 #include <ql/time/calendars/weekendsonly.hpp>
 
 #include "calendar/calendar.h"
+#include "peer_support.h"
 
 namespace {
 
@@ -27,42 +27,24 @@ constexpr uint32_t Seed = 20240611;
 constexpr int Scenarios = 300;
 constexpr int Dates_per_scenario = 24;
 
-QuantLib::Date Peer_date(double serial) {
-    const Civil_date c = Civil_from_serial(serial);
-    return QuantLib::Date(c.day, static_cast<QuantLib::Month>(c.month), c.year);
-}
-
-std::string Iso(double serial) {
-    const Civil_date c = Civil_from_serial(serial);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
-    return text;
-}
-
-// Draws from the generator itself, so a seed replays the same cases everywhere.
-struct Draw {
-    std::mt19937 engine{Seed};
-    int Below(int n) { return static_cast<int>(engine() % static_cast<uint32_t>(n)); }
-};
-
 struct Scenario {
     double first_date;                  // the dates to adjust lie in the year from here
     std::vector<double> fixed_days;     // f_hol: month and day of these dates (in the leap year 2000)
     std::vector<double> variable_days;  // v_hol
 };
 
-Scenario Make_scenario(Draw& draw) {
+Scenario Make_scenario(std::mt19937& random) {
     Scenario s;
-    const int year = 1905 + draw.Below(290);
-    const int month = 1 + draw.Below(12);
-    s.first_date = Make_date(year, month, 1 + draw.Below(28));
-    const int fixed = draw.Below(7);
-    for (int i = 0; i < fixed; ++i) s.fixed_days.push_back(Make_date(2000, 1, 1) + draw.Below(366));
+    const int year = 1905 + Draw(random, 0, 289);
+    const int month = 1 + Draw(random, 0, 11);
+    s.first_date = Make_date(year, month, 1 + Draw(random, 0, 27));
+    const int fixed = Draw(random, 0, 6);
+    for (int i = 0; i < fixed; ++i) s.fixed_days.push_back(Make_date(2000, 1, 1) + Draw(random, 0, 365));
     // Single holidays and runs of up to ten days, so walks cross weekends and month ends.
-    const int runs = draw.Below(12);
+    const int runs = Draw(random, 0, 11);
     for (int i = 0; i < runs; ++i) {
-        const double start = s.first_date - 15 + draw.Below(395);
-        const int length = draw.Below(3) == 0 ? 2 + draw.Below(9) : 1;
+        const double start = s.first_date - 15 + Draw(random, 0, 394);
+        const int length = Draw(random, 0, 2) == 0 ? 2 + Draw(random, 0, 8) : 1;
         for (int k = 0; k < length; ++k) s.variable_days.push_back(start + k);
     }
     return s;
@@ -85,24 +67,24 @@ QuantLib::Calendar Peer_calendar(const Scenario& s) {
             calendar.addHoliday(QuantLib::Date(c.day, static_cast<QuantLib::Month>(c.month), year));
         }
     }
-    for (double day : s.variable_days) calendar.addHoliday(Peer_date(day));
+    for (double day : s.variable_days) calendar.addHoliday(To_ql(day));
     return calendar;
 }
 
 // Dates to adjust: any day of the year, holidays and days next to them, month ends.
-std::vector<double> Dates_to_adjust(const Scenario& s, Draw& draw) {
+std::vector<double> Dates_to_adjust(const Scenario& s, std::mt19937& random) {
     std::vector<double> dates;
     for (int i = 0; i < Dates_per_scenario; ++i) {
-        const int kind = draw.Below(4);
+        const int kind = Draw(random, 0, 3);
         if (kind == 0 && !s.variable_days.empty()) {
-            const double holiday = s.variable_days[draw.Below(static_cast<int>(s.variable_days.size()))];
-            dates.push_back(holiday - 1 + draw.Below(3));
+            const double holiday = s.variable_days[Draw(random, 0, static_cast<int>(s.variable_days.size()) - 1)];
+            dates.push_back(holiday - 1 + Draw(random, 0, 2));
         } else if (kind == 1) {
-            const Civil_date c = Civil_from_serial(s.first_date + draw.Below(365));
+            const Civil_date c = Civil_from_serial(s.first_date + Draw(random, 0, 364));
             const double month_end = Make_date(c.year, c.month + 1, 1) - 1;
-            dates.push_back(month_end - draw.Below(3));
+            dates.push_back(month_end - Draw(random, 0, 2));
         } else {
-            dates.push_back(s.first_date + draw.Below(365));
+            dates.push_back(s.first_date + Draw(random, 0, 364));
         }
     }
     return dates;
@@ -121,20 +103,20 @@ TEST(BusinessDayPeer, RollsAgreeWithQuantLib) {
     const QuantLib::BusinessDayConvention peer_conventions[] = {
         QuantLib::Following, QuantLib::ModifiedFollowing, QuantLib::Preceding, QuantLib::ModifiedPreceding,
         QuantLib::Nearest};
-    Draw draw;
+    std::mt19937 random{Seed};
     int compared = 0;
     for (int scenario = 0; scenario < Scenarios; ++scenario) {
-        const Scenario s = Make_scenario(draw);
+        const Scenario s = Make_scenario(random);
         const QuantLib::Calendar peer = Peer_calendar(s);
-        for (double date : Dates_to_adjust(s, draw)) {
+        for (double date : Dates_to_adjust(s, random)) {
             for (int16_t convention = 0; convention <= 4; ++convention) {
                 Variant pay_date = Variant::Date(date), b_day_adj = Variant::Bool(true), sat_sun = Variant::I2(0),
                         cal_con = Variant::I2(0), bus_day_con = Variant::I2(convention),
                         f_hol = List_of(s.fixed_days), v_hol = List_of(s.variable_days);
                 const Variant ours =
                     FuncLib::Business_day(pay_date, b_day_adj, sat_sun, cal_con, bus_day_con, f_hol, v_hol);
-                const QuantLib::Date theirs = peer.adjust(Peer_date(date), peer_conventions[convention]);
-                ASSERT_EQ(Peer_date(ours.r8()), theirs)
+                const QuantLib::Date theirs = peer.adjust(To_ql(date), peer_conventions[convention]);
+                ASSERT_EQ(To_ql(ours.r8()), theirs)
                     << "seed " << Seed << " scenario " << scenario << " date " << Iso(date) << " convention "
                     << convention << " " << Describe(s);
                 ++compared;

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "calendar/calendar.h"
+#include "test_support.h"
 
 namespace {
 
@@ -16,23 +15,6 @@ Variant I2(int16_t x) { return Variant::I2(x); }
 Variant Text(const char16_t* s) { return Variant::String(s); }
 const Variant True = Variant::Bool(true);
 const Variant False = Variant::Bool(false);
-
-std::string Iso(const Variant& v) {
-    const Civil_date c = Civil_from_serial(To_date(v));
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
-    return text;
-}
-
-// The error number a call fails with, or 0 when it succeeds.
-int Error_of(const std::function<void()>& call) {
-    try {
-        call();
-        return 0;
-    } catch (const Automation_error& e) {
-        return e.number();
-    }
-}
 
 Variant Empty_list() { return Variant::Array(Variant_array({{0, -1}})); }
 
@@ -528,17 +510,6 @@ TEST(BusinessDay, LongButFiniteWalksStillArrive) {
 
 // --- The fendrel command ------------------------------------------------------------
 
-nlohmann::json Call(const std::vector<std::string>& args) {
-    std::string command = std::string(FENDREL_BINARY) + " call --json";
-    for (const auto& a : args) command += " '" + a + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return nlohmann::json::parse(out);
-}
-
 TEST(CalendarCli, MethodsAnswerThroughTheCommand) {
     struct Case {
         std::vector<std::string> args;
@@ -554,7 +525,7 @@ TEST(CalendarCli, MethodsAnswerThroughTheCommand) {
         {{"KXAddmonth", "1998-03-10", "-3", "true"}, "1997-12-17"},
     };
     for (const auto& c : cases) {
-        const nlohmann::json reply = Call(c.args);
+        const nlohmann::json reply = Json_call(c.args);
         ASSERT_TRUE(reply.contains("result")) << c.args[0] << " " << reply.dump();
         EXPECT_EQ(reply["result"]["vt"], "Date") << reply.dump();
         EXPECT_EQ(reply["result"]["text"], c.result) << c.args[0] << " " << c.args[1];
@@ -562,12 +533,12 @@ TEST(CalendarCli, MethodsAnswerThroughTheCommand) {
 }
 
 TEST(CalendarCli, StoredValuesShowInTheArguments) {
-    nlohmann::json reply = Call({"KXAdd_days", "1999-01-15", "400", "0"});
+    nlohmann::json reply = Json_call({"KXAdd_days", "1999-01-15", "400", "0"});
     EXPECT_EQ(reply["args"][1], (nlohmann::json{{"vt", "I2"}, {"value", 10}}));
-    reply = Call({"KXAdd_days", "1999-01-15", "400", "2"});
+    reply = Json_call({"KXAdd_days", "1999-01-15", "400", "2"});
     EXPECT_EQ(reply["args"][1], (nlohmann::json{{"vt", "I2"}, {"value", 400}}));
 
-    reply = Call({"KXAddmonth", "1999-01-31", "1", "false", "null"});
+    reply = Json_call({"KXAddmonth", "1999-01-31", "1", "false", "null"});
     EXPECT_EQ(reply["args"][3], (nlohmann::json{{"vt", "Bool"}, {"value", false}}));
     EXPECT_EQ(reply["args"][4], (nlohmann::json{{"vt", "String"}, {"value", "same"}}));
     EXPECT_EQ(reply["args"][5], (nlohmann::json{{"vt", "I2"}, {"value", 0}}));
@@ -579,7 +550,7 @@ TEST(CalendarCli, AWalkWithoutBusinessDaysFailsTheCall) {
         every_day += (every_day.empty() ? "[" : ", ") + Iso(Variant::Date(serial));
     }
     every_day += "]";
-    const nlohmann::json reply = Call({"KXBusiness_day", "2000-06-14", "true", "0", "0", "0", every_day, "[]"});
+    const nlohmann::json reply = Json_call({"KXBusiness_day", "2000-06-14", "true", "0", "0", "0", every_day, "[]"});
     ASSERT_TRUE(reply.contains("error")) << reply.dump();
     EXPECT_EQ(reply["error"]["number"], 5);
 }

@@ -17,24 +17,11 @@
 #include <vector>
 
 #include "cashflow/cashflow.h"
+#include "peer_support.h"
 
 namespace {
 
 namespace ql = QuantLib;
-
-ql::Date To_ql(double serial) {
-    const Civil_date c = Civil_from_serial(serial);
-    return ql::Date(static_cast<ql::Day>(c.day), static_cast<ql::Month>(c.month), static_cast<ql::Year>(c.year));
-}
-
-double From_ql(const ql::Date& d) {
-    return static_cast<double>(Serial_from_civil(d.year(), static_cast<int32_t>(d.month()), d.dayOfMonth()));
-}
-
-// Uniform integer in [low, high] from the raw generator output, the same on every platform.
-int Draw(std::mt19937& random, int low, int high) {
-    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
-}
 
 struct Bond {
     double settlement, maturity;

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cashflow/cashflow.h"
 #include "interface/server/fendrel.h"
+#include "test_support.h"
 
 namespace {
 
@@ -61,15 +61,6 @@ struct Call {
     }
 };
 
-int Error_of(Call c) {
-    try {
-        c.Run();
-    } catch (const Automation_error& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 // Reading the table.
 struct Table {
     Variant v;
@@ -80,13 +71,6 @@ struct Table {
     double redemption(int r) const { return To_double(at(r, 2)); }
     double interest(int r) const { return To_double(at(r, 3)); }
 };
-
-std::string Iso(double serial) {
-    Civil_date c = Civil_from_serial(serial);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
-    return text;
-}
 
 // --- The regular form ------------------------------------------------------------
 
@@ -696,12 +680,12 @@ TEST(Cashflow, RefusesGridsTheRowsCannotFollow) {
         Call c = Call::Bullet(Date(2001, 3, 1));
         c.cpy = k.cpy;
         c.sp = k.sp;
-        EXPECT_EQ(Error_of(c), 5) << k.what;
+        EXPECT_EQ(Error_of([&] { c.Run(); }), 5) << k.what;
     }
     // The same refusal when no payment is left.
     Call late = Call::Bullet(Date(2006, 3, 1));
     late.sp = I2(1);
-    EXPECT_EQ(Error_of(late), 5);
+    EXPECT_EQ(Error_of([&] { late.Run(); }), 5);
 }
 
 // --- The degenerate array and the annual table -----------------------------------
@@ -800,13 +784,10 @@ TEST(Cashflow, TheClassForwardsToTheEngine) {
     EXPECT_EQ(c.sp.i2(), 2);
 }
 
+// Standard output and standard error of one run, as a reader of the terminal sees them.
 std::string Run_command(const std::string& arguments) {
-    std::string output;
-    FILE* pipe = popen((std::string(FENDREL_BINARY) + " " + arguments + " 2>&1").c_str(), "r");
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    if (pipe) pclose(pipe);
-    return output;
+    const Outcome run = Fendrel_line(arguments);
+    return run.out + run.err;
 }
 
 TEST(CashflowCommand, PrintsTheTableWithIsoDates) {

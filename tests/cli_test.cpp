@@ -1,51 +1,16 @@
 // The fendrel command as users call it: literals, named arguments, JSON, batch,
 // messages and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Outcome Fendrel(const std::vector<std::string>& args, const std::string& input = "") {
-    // Test cases run as parallel processes: each gets files of its own.
-    const std::string stem = testing::TempDir() + "fendrel_" + std::to_string(getpid());
-    const std::string in_path = stem + ".in", err_path = stem + ".err";
-    std::ofstream(in_path) << input;
-    std::string command = FENDREL_BINARY;
-    for (const auto& a : args) command.append(" ").append(Quote(a));
-    command.append(" <").append(in_path).append(" 2>").append(err_path);
-    Outcome run{};
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    run.status = WEXITSTATUS(pclose(pipe));
-    std::stringstream err;
-    err << std::ifstream(err_path).rdbuf();
-    run.err = err.str();
-    return run;
-}
-
-nlohmann::json Json_call(std::vector<std::string> args) {
-    args.insert(args.begin(), {"call", "--json"});
-    return nlohmann::json::parse(Fendrel(args).out);
-}
 
 TEST(Cli, PrintsResultsInTheLiteralSyntax) {
     struct Case {

@@ -13,19 +13,11 @@
 #include <string>
 
 #include "daycount/daycount.h"
+#include "peer_support.h"
 
 namespace {
 
 namespace ql = QuantLib;
-
-ql::Date To_ql(double serial) {
-    const Civil_date c = Civil_from_serial(serial);
-    return ql::Date(static_cast<ql::Day>(c.day), static_cast<ql::Month>(c.month), static_cast<ql::Year>(c.year));
-}
-
-double From_ql(const ql::Date& d) {
-    return static_cast<double>(Serial_from_civil(d.year(), static_cast<int32_t>(d.month()), d.dayOfMonth()));
-}
 
 ql::Frequency Frequency_of(int cpy) {
     switch (cpy) {
@@ -50,11 +42,6 @@ Peer_dates Peer(const ql::Date& settlement, const ql::Date& maturity, int cpy) {
     const auto& dates = schedule.dates();
     const auto next = std::upper_bound(dates.begin(), dates.end(), settlement);
     return {*next, *(next - 1)};
-}
-
-// Uniform integer in [low, high] from the raw generator output, the same on every platform.
-int Draw(std::mt19937& random, int low, int high) {
-    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
 }
 
 TEST(CouponDatesPeer, MatchBackwardScheduleFromMaturity) {

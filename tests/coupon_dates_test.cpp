@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "daycount/daycount.h"
+#include "test_support.h"
 
 namespace {
 
 Variant Date(int y, int m, int d) { return Variant::Date(Make_date(y, m, d)); }
 Variant I(int16_t x) { return Variant::I2(x); }
-
-std::string Iso(const Variant& d) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Year_of(d), Month_of(d), Day_of(d));
-    return text;
-}
 
 struct Arguments {
     Variant settlement, maturity_date, cpy, is_imm;
@@ -40,16 +32,6 @@ std::string Describe(const Arguments& a) {
     return "settlement " + Iso(a.settlement) + ", maturity " + Iso(a.maturity_date) + ", cpy " +
            std::to_string(To_double(a.cpy)) + ", is_imm " +
            (a.is_imm.Is_null() ? std::string("Null") : std::to_string(To_double(a.is_imm)));
-}
-
-template <typename Call>
-int Error_of(Call call) {
-    try {
-        call();
-    } catch (const Automation_error& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 struct Case {
@@ -152,15 +134,6 @@ TEST(CouponDates, Failures) {
 
 // --- Through the command --------------------------------------------------------
 
-std::string Call_command(const std::string& arguments) {
-    const std::string command = std::string(FENDREL_BINARY) + " call --json " + arguments + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string output;
-    std::array<char, 512> buffer{};
-    while (pipe && fgets(buffer.data(), buffer.size(), pipe.get())) output += buffer.data();
-    return output;
-}
-
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(CouponDatesCommand, NextAndPreviousPayDate) {
@@ -177,7 +150,8 @@ TEST(CouponDatesCommand, NextAndPreviousPayDate) {
         {"KXNext_pay_date 2001-01-15 2005-06-15 0 false", "\"error\""},
     };
     for (const auto& call : calls) {
-        const std::string output = Call_command(call.arguments);
+        const Outcome run = Fendrel_line("call --json " + call.arguments);
+        const std::string output = run.out + run.err;
         EXPECT_TRUE(Contains(output, "\"result\"") != Contains(call.expected, "error")) << call.arguments << "\n" << output;
         EXPECT_TRUE(Contains(output, call.expected)) << call.arguments << "\n" << output;
     }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "keyratios/keyratios.h"
+#include "test_support.h"
 
 namespace {
 
@@ -62,16 +62,6 @@ std::vector<double> Elements(const Variant& result) {
         values.push_back(To_double(cell));
     }
     return values;
-}
-
-// The automation error number a call fails with; 0 when it does not fail.
-int Error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Automation_error& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 std::string Show(const std::vector<double>& values) {
@@ -812,18 +802,6 @@ TEST_F(Keyratios, AnArrayWithoutAnyPaymentRowIsTheDegenerateArray) {
 
 // ---- The command -------------------------------------------------------------------------
 
-nlohmann::json Fendrel_json(const std::vector<std::string>& args) {
-    std::string command = std::string(FENDREL_BINARY) + " call --json KXCf_keyratios";
-    for (const auto& a : args) command += " '" + a + "'";
-    command += " 2>/dev/null";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return nlohmann::json::parse(out);
-}
-
 const char* const Two_year_literal = "[[2001-01-01, 0, 0], [2002-01-01, 0, 5], [2003-01-01, 100, 5]]";
 
 TEST(KeyratiosCommand, AnswersThroughTheMethod) {
@@ -837,7 +815,7 @@ TEST(KeyratiosCommand, AnswersThroughTheMethod) {
         {"[[98.5, 7, 0, 7, 8, 4]]", {98.5, 98.5, 1000 / 98.5}},
     };
     for (const auto& c : cases) {
-        auto j = Fendrel_json({Two_year_literal, "100", c.drate});
+        auto j = Json_call({"KXCf_keyratios", Two_year_literal, "100", c.drate});
         ASSERT_TRUE(j.contains("result")) << c.drate << j.dump();
         EXPECT_EQ(j["result"]["vt"], "Array");
         EXPECT_EQ(j["result"]["lbound"], nlohmann::json::array({1}));
@@ -851,21 +829,21 @@ TEST(KeyratiosCommand, AnswersThroughTheMethod) {
 }
 
 TEST(KeyratiosCommand, HorizonMessagesErrorsAndDefaults) {
-    auto horizon = Fendrel_json({Two_year_literal, "100", "[[5, 1, 2003-01-01, 99]]"});
+    auto horizon = Json_call({"KXCf_keyratios", Two_year_literal, "100", "[[5, 1, 2003-01-01, 99]]"});
     EXPECT_EQ(horizon["result"]["vt"], "R8");
     EXPECT_NEAR(horizon["result"]["value"].get<double>(), 110.253125, 1e-12);
     EXPECT_EQ(horizon["args"][3], (nlohmann::json{{"vt", "I2"}, {"value", 0}}));
     EXPECT_EQ(horizon["args"][4], (nlohmann::json{{"vt", "I2"}, {"value", 1}}));
 
-    auto six = Fendrel_json({Two_year_literal, "100", "[[5, 6, 0, 7]]"});
+    auto six = Json_call({"KXCf_keyratios", Two_year_literal, "100", "[[5, 6, 0, 7]]"});
     EXPECT_EQ(six["result"]["vt"], "Empty");
     EXPECT_EQ(six["messages"], nlohmann::json::array({"Driving type 6 not implemented"}));
 
-    auto nine = Fendrel_json({Two_year_literal, "100", "[[5, 9, 0, 7]]"});
+    auto nine = Json_call({"KXCf_keyratios", Two_year_literal, "100", "[[5, 9, 0, 7]]"});
     EXPECT_EQ(nine["result"]["vt"], "Empty");
     EXPECT_TRUE(nine["messages"].empty());
 
-    auto short_row = Fendrel_json({Two_year_literal, "100", "[[5, 0, 0]]"});
+    auto short_row = Json_call({"KXCf_keyratios", Two_year_literal, "100", "[[5, 0, 0]]"});
     EXPECT_EQ(short_row["error"]["number"], 9);
 }
 
@@ -877,8 +855,8 @@ TEST(KeyratiosCommand, EmptyGridRowsThroughTheMethod) {
         "[[2001-02-10, empty, -0.25], [2001-07-01, 0, 2.5], [2002-01-01, 0, 2.5], "
         "[2002-07-01, 100, 2.5]]";
     const std::string drate = "[[98.5, 7, 0, 0, 2, 9]]";
-    auto a = Fendrel_json({gridded, "100", drate, "0", "2"});
-    auto b = Fendrel_json({plain, "100", drate, "0", "2"});
+    auto a = Json_call({"KXCf_keyratios", gridded, "100", drate, "0", "2"});
+    auto b = Json_call({"KXCf_keyratios", plain, "100", drate, "0", "2"});
     ASSERT_TRUE(a.contains("result")) << a.dump();
     EXPECT_EQ(a["result"], b["result"]);
     EXPECT_EQ(a["args"][0]["ubound"], nlohmann::json::array({7, 3}));

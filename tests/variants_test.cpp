@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "interface/variants/variant.h"
+#include "test_support.h"
 
 namespace {
 
@@ -11,15 +12,6 @@ Variant R8(double x) { return Variant::R8(x); }
 Variant Str(const char16_t* s) { return Variant::String(s); }
 Variant True() { return Variant::Bool(true); }
 Variant False() { return Variant::Bool(false); }
-
-int Error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Automation_error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 void Expect_same(const Variant& actual, const Variant& expected, const std::string& what) {
     ASSERT_EQ(actual.kind(), expected.kind()) << what;
