@@ -1,0 +1,97 @@
+// Any argument of any kind, to every method: each call gives a result or an automation
+// error, never a crash, an escaped exception or a hang.
+#include <random>
+#include <set>
+
+#include "test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+json Date(int serial) { return {{"vt", "Date"}, {"value", serial}}; }
+
+// A cash-flow table: settlement 2001-01-01, flows of 5 and 105 a year apart.
+json Cash_flow_table() {
+    return {{"vt", "Array"},
+            {"lbound", {1, 1}},
+            {"ubound", {3, 3}},
+            {"value", {{Date(36892), json{{"vt", "Empty"}}, 0}, {Date(37257), 0, 5}, {Date(37622), 100, 5}}}};
+}
+
+std::vector<json> Argument_values() {
+    return {
+        json{{"vt", "Error"}, {"value", -2147352572}},  // omitted
+        json{{"vt", "Empty"}},
+        nullptr,
+        true,
+        false,
+        0,
+        1,
+        -1,
+        2,
+        5,
+        7,
+        99,
+        32767,
+        -32768,
+        70000,
+        0.5,
+        1e308,
+        -1e308,
+        "eom",
+        "text",
+        "2001-03-01",
+        Date(36951),
+        Date(2958465),
+        Date(-657434),
+        json::array(),
+        json::array({Date(36951), 0}),
+        json::array({json::array({98.5, 7, false, 0, 1, 9}), json::array({1, 2, 3, 4, 5, 6})}),
+        json::array({json::array({5, 0, Date(37622), 99})}),
+        Cash_flow_table(),
+        json{{"vt", "Array"}, {"lbound", {1, 1, 1}}, {"ubound", {1, 1, 2}}, {"value", {{{1, 2}}}}},
+        json{{"vt", "Error"}, {"value", 5}},
+    };
+}
+
+// Errors the methods may report: the variant rules' numbers, 449 for an omitted required
+// argument and 5 for arguments the calendar and the cash-flow grid refuse.
+const std::set<int> Reported_errors = {5, 6, 9, 11, 13, 94, 449};
+
+TEST(Robustness, EveryMethodAnswersEveryKindOfArgument) {
+    const std::vector<std::pair<std::string, int>> methods = {
+        {"Cashflow", 29},        {"KXNext_pay_date", 7}, {"KXPrevious_pay_date", 7},
+        {"KXDay_count_fraction", 6}, {"KXAddmonth", 6},  {"KXNumber_of_days", 3},
+        {"KXBusiness_day", 7},   {"KXCf_keyratios", 5},  {"KXAdd_days", 3},
+    };
+    const std::vector<json> values = Argument_values();
+    std::mt19937 random(20261215);
+    std::string input;
+    int requests = 0;
+    for (const auto& [method, count] : methods) {
+        for (int call = 0; call < 250; ++call) {
+            json args = json::array();
+            for (int i = 0; i < count; ++i) args.push_back(values[random() % values.size()]);
+            input += json{{"method", method}, {"args", args}}.dump() + "\n";
+            ++requests;
+        }
+    }
+    Outcome run = Fendrel({"batch"}, input);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out), requests_in(input);
+    std::string line, request;
+    int answered = 0;
+    while (std::getline(lines, line) && std::getline(requests_in, request)) {
+        json response = json::parse(line);
+        ++answered;
+        if (response.contains("error")) {
+            EXPECT_TRUE(Reported_errors.count(response["error"]["number"].get<int>())) << request << "\n" << line;
+        } else {
+            EXPECT_TRUE(response.contains("result")) << request << "\n" << line;
+        }
+    }
+    EXPECT_EQ(answered, requests);
+}
+
+}  // namespace
