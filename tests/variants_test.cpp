@@ -46,6 +46,9 @@ TEST(Conversions, FollowTheKindOfTheValue) {
     EXPECT_EQ(Error_of([] { To_double(Variant::Null()); }), 94);
     EXPECT_EQ(Error_of([] { To_double(Variant::Missing()); }), 13);
     EXPECT_EQ(Error_of([] { To_double(Str(u"abc")); }), 13);
+    EXPECT_EQ(Error_of([] { To_double(Str(u"1e400")); }), 6);
+    EXPECT_EQ(Error_of([] { To_double(Str(u"-1e5000")); }), 6);
+    EXPECT_EQ(To_double(Str(u"1e-400")), 0.0);
     EXPECT_EQ(Error_of([] { To_date(Str(u"2001-02-30")); }), 13);
     EXPECT_EQ(Error_of([] { To_date(R8(2958466.0)); }), 6);
     EXPECT_EQ(Error_of([] { To_date(R8(-657435.0)); }), 6);

@@ -36,5 +36,13 @@ Else
     Check "English thousands separator", r, DateSerial(2001, 1, 1) + 15
 End If
 
+' A number too large for a double overflows; text that is no number is a type mismatch.
+r = o.KXAdd_days(DateSerial(2001, 1, 1), "1e400", 2)
+If Err.Number <> 6 Then failures = failures + 1: WScript.Echo "FAIL text too large: error " & Err.Number
+Err.Clear
+r = o.KXAdd_days(DateSerial(2001, 1, 1), "many", 2)
+If Err.Number <> 13 Then failures = failures + 1: WScript.Echo "FAIL text no number: error " & Err.Number
+Err.Clear
+
 WScript.Echo "failures: " & failures
 WScript.Quit failures

@@ -62,7 +62,17 @@ std::optional<double> Parse_invariant_number(const std::u16string& text) {
     if (start < s.size() && s[start] == '-' && start == 1) return std::nullopt;
     double value = 0;
     auto [end, ec] = std::from_chars(s.data() + start, s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+    if (s.empty() || end != s.data() + s.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond a double: too large is an overflow (infinite), too small is zero.
+        long double wide = 0;
+        if (std::from_chars(s.data() + start, s.data() + s.size(), wide).ec == std::errc())
+            return static_cast<double>(wide);
+        const auto exponent = s.find_first_of("eE");
+        const bool tiny = exponent != std::string::npos && s[exponent + 1] == '-';
+        return (tiny ? 0.0 : HUGE_VAL) * (s[start] == '-' ? -1 : 1);
+    }
+    if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

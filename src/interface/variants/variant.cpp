@@ -216,6 +216,7 @@ double To_double(const Variant& v) {
     if (v.Is_string()) {
         auto number = Platform().text_to_number(v.text());
         if (!number) Fail(Error_number::Type_mismatch);
+        if (!std::isfinite(*number)) Fail(Error_number::Overflow);
         return *number;
     }
     return Numeric_value(v);

@@ -213,6 +213,8 @@ int64_t Serial_from_civil(int64_t year, int32_t month, int32_t day);
 
 // Platform services: the message box and the text conversions. The defaults read
 // the invariant forms and write messages to standard error; a host replaces them.
+// A text conversion gives no value for text that is no number or date, and an infinite
+// value for a number too large for a double (an overflow).
 struct Platform_services {
     std::function<void(const std::string&)> show_message;
     std::function<std::optional<double>(const std::u16string&)> text_to_number;

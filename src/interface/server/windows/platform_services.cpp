@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,9 @@ void Show_message_box(const std::string& text) {
 std::optional<double> Number_from_text(const std::u16string& text) {
     std::wstring wide = Wide(text);
     double number = 0;
-    if (FAILED(VarR8FromStr(wide.data(), LOCALE_USER_DEFAULT, 0, &number))) return std::nullopt;
+    HRESULT status = VarR8FromStr(wide.data(), LOCALE_USER_DEFAULT, 0, &number);
+    if (status == DISP_E_OVERFLOW) return HUGE_VAL;
+    if (FAILED(status)) return std::nullopt;
     return number;
 }
 
