@@ -89,6 +89,15 @@ TEST(InterestAmount, Failures) {
                   FuncLib::Interest_amount(d2, d1, amount, rate, cal_con4, ppd4, npd4, cpy4, eq4, comp4);
               }),
               Error_number::Division_by_zero);
+    // Compound interest reads the base of the power before its exponent: an omitted
+    // rate fails before comp x f overflows.
+    Variant d2c = D(2), d1c = Variant::Missing(), rate_c = Variant::Missing(), cal_con_c = I(0),
+            ppd_c = Variant::Missing(), npd_c = Variant::Missing(), cpy_c = Variant::Missing(),
+            eq_c = Variant::Missing(), comp_c = D(1e308);
+    EXPECT_EQ(Error_of([&] {
+                  FuncLib::Interest_amount(d2c, d1c, amount, rate_c, cal_con_c, ppd_c, npd_c, cpy_c, eq_c, comp_c);
+              }),
+              Error_number::Type_mismatch);
 }
 
 // --- Redemption_amount ------------------------------------------------------------
@@ -338,6 +347,21 @@ TEST(AnnualSchedule, EqualDatesGiveZeroAndTwoWholeYearsBackFail) {
         Variant later = Date(2005, 6, 15), earlier = before;
         EXPECT_EQ(Error_of([&] { FuncLib::Annual_schedule(later, earlier, rate, face_val); }),
                   Error_number::Subscript_out_of_range);
+    }
+}
+
+TEST(AnnualSchedule, StartDateIsConvertedBeforeEndDate) {
+    const struct {
+        Variant start, end;
+        int error;
+    } cases[] = {
+        {Variant::Null(), Variant::Missing(), Error_number::Invalid_use_of_null},
+        {Variant::Missing(), Variant::Null(), Error_number::Type_mismatch},
+    };
+    for (const auto& c : cases) {
+        Variant start = c.start, end = c.end, rate = I(6), face_val = I(100);
+        EXPECT_EQ(Error_of([&] { FuncLib::Annual_schedule(start, end, rate, face_val); }), c.error)
+            << "start kind " << static_cast<int>(c.start.kind()) << ", end kind " << static_cast<int>(c.end.kind());
     }
 }
 

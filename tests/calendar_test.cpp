@@ -190,6 +190,11 @@ TEST(Addmonth, Failures) {
     EXPECT_EQ(call(Date(1999, 2, 1), I2(-32768), True), 6);
     EXPECT_EQ(call(Date(9999, 12, 1), I2(1), False), 6);
     EXPECT_EQ(call(Date(1999, 2, 1), I2(1), False), 0);
+    // The end-of-month rule is read left to right: an end_of_m that is no number fails
+    // before Not of an is_imm too large for 32 bits overflows.
+    Variant start = Date(1999, 1, 31), n = I2(1), imm = Variant::R8(1e10), end_of_m = Text(u"x"),
+            eom_con = Text(u"eom"), cal_con = I2(0);
+    EXPECT_EQ(Error_of([&] { FuncLib::Addmonth(start, n, imm, end_of_m, eom_con, cal_con); }), 13);
 }
 
 // --- Is_month_end and Month_end -------------------------------------------------------

@@ -122,6 +122,11 @@ TEST(CouponDates, Failures) {
         {"maturity not a date", {Date(2001, 1, 15), Variant::String(u"soon"), I(2), no},
          {Error_number::Type_mismatch}},
         {"92 years apart", {Date(1950, 1, 15), Date(2042, 6, 15), I(2), no}, {Error_number::Overflow}},
+        // settlement is converted before maturity_date.
+        {"settlement Null, maturity omitted", {Variant::Null(), Variant::Missing(), I(2), no},
+         {Error_number::Invalid_use_of_null}},
+        {"settlement omitted, maturity Null", {Variant::Missing(), Variant::Null(), I(2), no},
+         {Error_number::Type_mismatch}},
     };
     for (const auto& c : failures) {
         for (bool previous : {false, true}) {

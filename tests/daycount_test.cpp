@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "daycount/daycount.h"
+#include "test_support.h"
 
 namespace {
 
@@ -41,6 +42,12 @@ TEST(NumberOfDays, ActualForCodesTwoToFourThirty360Otherwise) {
     }
     Variant d2 = Date(2001, 3, 1), d1 = Date(2001, 2, 1), code = Variant::R8(2.0);
     EXPECT_EQ(FuncLib::Number_of_days(d2, d1, code).i2(), 28);
+}
+
+TEST(NumberOfDays, ConvertsD1BeforeD2) {
+    Variant d2 = Variant::Null(), d1 = Variant::String(u"soon"), code = I2(0), m = Variant::Missing();
+    EXPECT_EQ(Error_of([&] { FuncLib::Number_of_days(d2, d1, code); }), 13);
+    EXPECT_EQ(Error_of([&] { FuncLib::Day_count_fraction(d2, d1, code, m, m, m); }), 13);
 }
 
 TEST(NumberOfDays, NullCodeCountsUnderTheUsRule) {

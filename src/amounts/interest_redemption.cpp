@@ -61,7 +61,8 @@ Variant Interest_amount(Variant& d2, Variant& d1, Variant& amount, Variant& rate
     if (Is_set(eq_coup)) return ((Percent * amount) * rate) / cpy;
     Variant f = Variant::R8(To_double(Day_count_fraction(d2, d1, cal_con, ppd, npd, cpy)));
     if (Is_set(Eq(comp, Variant::I2(0)))) return ((amount * rate) * f) * Percent;
-    return amount * (Power(One + (Percent * rate) / comp, comp * f) - One);
+    const Variant base = One + (Percent * rate) / comp;  // the base before the exponent
+    return amount * (Power(base, comp * f) - One);
 }
 
 Variant Redemption_amount(Variant& btype, Variant& redemptions_left, Variant& flow_date, Variant& mat_date,

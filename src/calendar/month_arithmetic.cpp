@@ -72,7 +72,9 @@ Variant Addmonth(Variant& startdate, Variant& number_months, Variant& is_imm, Va
     day = Capped_day(m2, day);
     Variant date = Variant::Date(Make_date(y, m2, day));
 
-    const Variant end_of_month_rule = And(And(end_of_m, Variant::Bool(Is_eom_option(eom_con))), Not(is_imm));
+    // Read left to right, so that end_of_m fails before Not is_imm does.
+    const Variant eom_asked = And(end_of_m, Variant::Bool(Is_eom_option(eom_con)));
+    const Variant end_of_month_rule = And(eom_asked, Not(is_imm));
     if (Is_set(end_of_month_rule)) return Month_end(date, cal_con);
     return date;
 }

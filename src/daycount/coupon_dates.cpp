@@ -35,7 +35,8 @@ namespace FuncLib {
 Variant Next_pay_date(Variant& settlement, Variant& maturity_date, Variant& cpy, Variant& is_imm, Variant& end_of_m,
                       Variant& eom_con, Variant& cal_con) {
     Store_defaults(end_of_m, eom_con, cal_con);
-    const int16_t n = Common::Days_30_360(To_date(settlement), To_date(maturity_date), Variant::Bool(true));
+    const double start = To_date(settlement), end = To_date(maturity_date);  // settlement converted first
+    const int16_t n = Common::Days_30_360(start, end, Variant::Bool(true));
     const double months = n / 30.0;
     const Variant periods = Truncated((cpy * Variant::R8(months)) / Variant::I2(12));
     Variant back = Variant::I2(To_int16(-(periods * Variant::I2(12) / cpy)));

@@ -7,6 +7,13 @@ bool Code_is(const Variant& cal_con, int16_t code) { return Is_set(Eq(cal_con, V
 // Actual days d2 - d1 as a 16-bit count, halves to even.
 int16_t Actual_days(const Variant& d2, const Variant& d1) { return To_int16(d2 - d1); }
 
+// 30/360 days from d1 to d2, d1 converted first as the steps read.
+int16_t Days_30_360_from(const Variant& d1, const Variant& d2, const Variant& european) {
+    const double start = To_date(d1);
+    const double end = To_date(d2);
+    return Common::Days_30_360(start, end, european);
+}
+
 Variant Single_fraction(int32_t days, double basis) {
     return Variant::R4(static_cast<float>(static_cast<double>(days) / basis));
 }
@@ -47,14 +54,14 @@ namespace FuncLib {
 
 Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con) {
     if (Code_is(cal_con, 2) || Code_is(cal_con, 3) || Code_is(cal_con, 4)) return Variant::I2(Actual_days(d2, d1));
-    return Variant::I2(Common::Days_30_360(To_date(d1), To_date(d2), Eq(cal_con, Variant::I2(0))));
+    return Variant::I2(Days_30_360_from(d1, d2, Eq(cal_con, Variant::I2(0))));
 }
 
 Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy) {
     // Below 1000 the value is already a year fraction.
     if (Is_set(Lt(d2, Variant::I2(1000)))) return d2;
     if (Code_is(cal_con, 0) || Code_is(cal_con, 1)) {
-        return Single_fraction(Common::Days_30_360(To_date(d1), To_date(d2), Eq(cal_con, Variant::I2(0))), 360);
+        return Single_fraction(Days_30_360_from(d1, d2, Eq(cal_con, Variant::I2(0))), 360);
     }
     if (Code_is(cal_con, 2)) return Single_fraction(Actual_days(d2, d1), 360);
     if (Code_is(cal_con, 3)) return Single_fraction(Actual_days(d2, d1), 365);
@@ -66,7 +73,7 @@ Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& 
         return n / ((npd - ppd) * cpy);
     }
     if (Code_is(cal_con, 6)) {
-        Variant n = Variant::I2(Common::Days_30_360(To_date(d1), To_date(d2), Variant::Bool(true))) + Variant::I2(1);
+        Variant n = Variant::I2(Days_30_360_from(d1, d2, Variant::Bool(true))) + Variant::I2(1);
         return Single_fraction(To_int16(n), 360);
     }
     return Variant();
