@@ -324,19 +324,26 @@ TEST(Cashflow, EqualCouponsIgnoreTheLengthOfThePeriod) {
 TEST(Cashflow, ExDividendByDaysBeforeTheCoupon) {
     struct Case {
         Variant settlement;
+        int16_t xd_date;
         bool ex;
-    } cases[] = {{Date(2001, 6, 10), true}, {Date(2001, 6, 8), true}, {Date(2001, 6, 7), false}};
+    } cases[] = {
+        {Date(2001, 6, 10), 7, true},
+        {Date(2001, 6, 8), 7, true},
+        {Date(2001, 6, 7), 7, false},
+        // Settlement on a coupon date never trades ex-dividend, however many days xd_date gives.
+        {Date(2001, 6, 15), 200, false},
+    };
     for (const auto& k : cases) {
         Call c = Call::Bullet(k.settlement);
         c.cal_conv = I2(2);
-        c.xd_date = I2(7);
+        c.xd_date = I2(k.xd_date);
         Table t(c.Run());
-        const std::string what = Iso(k.settlement.r8());
+        const std::string what = Iso(k.settlement.r8()) + ", xd_date " + std::to_string(k.xd_date);
         if (k.ex) {
             EXPECT_GT(t.interest(1), 0.0) << what;
             EXPECT_EQ(t.interest(2), 0.0) << what;
         } else {
-            EXPECT_LT(t.interest(1), 0.0) << what;
+            EXPECT_LE(t.interest(1), 0.0) << what;
             EXPECT_DOUBLE_EQ(t.interest(2), 2.5) << what;
         }
     }
@@ -811,6 +818,24 @@ TEST(CashflowCommand, LabelsTheKeyFigures) {
         EXPECT_NE(out.find(label), std::string::npos) << label << "\n" << out;
 }
 
+TEST(CashflowCommand, LabelsReadTextCellsAsTheEngineDoes) {
+    // The engine compares the bond type with 5 and the marker with 99 by value, and reads
+    // every return type with To_double, so text cells count as their numbers.
+    const std::string bond = "call Cashflow settlement=2001-03-01 maturity=2005-06-15 fst_rate=5 cpy=2 ";
+    struct Case {
+        const char* arguments;
+        const char* label;
+    } cases[] = {
+        {"'btype=\"5\"' 'drate=[[98.5, 7, false, 4.0, 4.5, 7, 8]]'", "dirty price"},
+        {"btype=1 'drate=[[98.5, 7, false, \"9\", 7]]'", "Macaulay duration"},
+        {"btype=1 'drate=[[5, 0, \"2003-01-01\", \"99\"]]'", "horizon value"},
+    };
+    for (const auto& k : cases) {
+        const std::string out = Run_command(bond + k.arguments);
+        EXPECT_NE(out.find(k.label), std::string::npos) << k.arguments << "\n" << out;
+    }
+}
+
 // --- Key-ratio requests ----------------------------------------------------------
 
 TEST(Cashflow, RequestGivesTheKeyFiguresOfTheTable) {
@@ -849,11 +874,12 @@ TEST(Cashflow, BondTypeFiveReadsTheRequestInMarginMode) {
 
 TEST(Cashflow, RequestOnTheDegenerateArray) {
     Call c = Call::Bullet(Date(2005, 7, 1));
-    c.drate = Row({R8(98.5), I2(7), Bool(false), I2(7), I2(8)});
+    c.drate = Row({R8(98.5), I2(7), Bool(false), I2(7), I2(8), I2(4)});
     Variant figures = c.Run();
     ASSERT_TRUE(figures.Is_array());
     EXPECT_EQ(To_double(figures.array().cells()[0]), 98.5);
     EXPECT_EQ(To_double(figures.array().cells()[1]), 98.5) << "an Empty (1,3) accrues nothing";
+    EXPECT_EQ(To_double(figures.array().cells()[2]), 0.0) << "no rate was looked up: the coupon is 0";
 }
 
 TEST(Cashflow, AnnualPathAnswersARequestWithItsKeyFigures) {

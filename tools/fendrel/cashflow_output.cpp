@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t Btype_argument = 2;
 constexpr std::size_t Drate_argument = 15;
 constexpr int16_t Margin_bond_type = 5;
-constexpr double Horizon_marker = 99;
+constexpr int16_t Horizon_marker = 99;
 constexpr double Last_slot = 27;
 
 using Lines = std::vector<std::vector<std::string>>;
@@ -80,9 +80,10 @@ const Variant* Request_cell(const Variant& drate, int32_t column) {
     return &drate.array().at({1, column});
 }
 
+// The engine compares the marker with 99 by value, so the text "99" is a marker too.
 bool Is_horizon_request(const Variant& drate) {
     const Variant* marker = Request_cell(drate, 4);
-    return marker && marker->Is_numeric() && To_double(*marker) == Horizon_marker;
+    return marker && Is_set(Eq(*marker, Variant::I2(Horizon_marker)));
 }
 
 // One line per key figure: the meaning of the return type that asked for it, its value.
@@ -92,8 +93,9 @@ std::string Key_figures(const Variant_array& figures, const Variant& drate, bool
     Lines lines;
     for (int32_t i = figures.bounds()[0].lower; i <= figures.bounds()[0].upper; ++i) {
         const Variant* type = Request_cell(drate, first - 1 + i);
-        // The slot of a return type: rounded to the nearest integer, halves to even.
-        const double slot = type && (type->Is_numeric() || type->Is_empty()) ? std::nearbyint(To_double(*type)) : -1;
+        // The slot of a return type, read with To_double as the engine reads it: rounded to
+        // the nearest integer, halves to even.
+        const double slot = type ? std::nearbyint(To_double(*type)) : -1;
         const std::string label =
             slot >= 0 && slot <= Last_slot ? Label(static_cast<int>(slot), margin_mode) : "figure " + std::to_string(i);
         lines.push_back({label, Format_literal(figures.at({i}))});
@@ -101,9 +103,8 @@ std::string Key_figures(const Variant_array& figures, const Variant& drate, bool
     return Aligned(lines, true);
 }
 
-bool Is_margin_mode(const Variant& btype) {
-    return btype.Is_numeric() && To_double(btype) == Margin_bond_type;
-}
+// Margin mode is the engine's comparison of the bond type with 5, by value.
+bool Is_margin_mode(const Variant& btype) { return Is_set(Eq(btype, Variant::I2(Margin_bond_type))); }
 
 }  // namespace
 
