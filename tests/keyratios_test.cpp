@@ -312,6 +312,22 @@ TEST(AddDiscountedFlow, AddsToTheThreeSums) {
     EXPECT_NEAR(To_double(S2), 3 + 6 * v, 1e-12);
 }
 
+TEST(AddDiscountedFlow, SpansInPeriodsAreDoubles) {
+    // Compounding code 2 makes three periods a year: the single-precision year fractions are
+    // widened before they are multiplied, so 3 x g keeps the bits a single product would lose.
+    Variant c = I2(2), S0 = R8(0), S1 = R8(0), S2 = R8(0), cf = R8(100), y = R8(6);
+    Variant settle = Date(2001, 12, 31), first = Date(2002, 1, 1), pay_date = Date(2005, 1, 2);
+    Variant cal_con = I2(0), disc = I2(0), prev_pay = settle, next_pay = first, cpy = I2(1);
+    Variant simple = Variant::Bool(false);
+    FuncLib::Add_discounted_flow(c, S0, S1, S2, cf, y, settle, first, pay_date, cal_con, disc, prev_pay, next_pay,
+                                 cpy, simple);
+    const double G = static_cast<double>(static_cast<float>(1081.0 / 360)) * 3;
+    const double F = static_cast<double>(static_cast<float>(1.0 / 360)) * 3;
+    const double v = 100 / std::pow(1.02, G) / std::pow(1.02, F);
+    EXPECT_NEAR(To_double(S0), v, 1e-12);
+    EXPECT_NEAR(To_double(S1), (F + G) * v, 1e-12);
+}
+
 // ---- Request dispatch ----------------------------------------------------------------
 
 TEST_F(Keyratios, WorkedFiguresOfTheAnnualYield) {
@@ -470,6 +486,10 @@ TEST_F(Keyratios, HorizonRequestGivesOneNumber) {
         EXPECT_EQ(result.kind(), c.kind) << c.value;
         EXPECT_NEAR(To_double(result), c.value, 1e-12);
     }
+    // In margin mode too the marker comes first: a four-cell row has no reference rates to read.
+    Engine_call margin{Two_year_bond(), Request({R8(5), I2(0), Date(2003, 1, 1), I2(99)})};
+    margin.margin_mode = Variant::Bool(true);
+    EXPECT_NEAR(To_double(margin.Run()), 110.25, 1e-12);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -495,6 +515,9 @@ TEST_F(Keyratios, FailuresOfTheRequest) {
         {"three cells, driving type 6", Request({R8(5), I2(6), I2(0)}), 9},
         {"return type 28", Request({R8(5), I2(7), I2(0), I2(28)}), 9},
         {"return type -1", Request({R8(5), I2(7), I2(0), I2(-1)}), 9},
+        {"return type 27.5", Request({R8(5), I2(7), I2(0), R8(27.5)}), 9},
+        {"return type far beyond the slots", Request({R8(5), I2(7), I2(0), R8(1e10)}), 9},
+        {"return type far below the slots", Request({R8(5), I2(7), I2(0), R8(-1e10)}), 9},
         {"driving value 0 under type 4", Request({R8(0), I2(4), I2(0), I2(7)}), 11},
         {"price 0 under return type 4", Request({R8(0), I2(7), I2(0), I2(4)}), 11},
         {"Null simple-period flag", Request({R8(100), I2(7), Variant::Null(), I2(7)}), 94},

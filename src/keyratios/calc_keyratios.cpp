@@ -110,8 +110,10 @@ bool Drive(Call& q) {
     }
 }
 
-// The slot of return type S: S rounded half to even, within 0 to 27.
+// The slot of return type S: S rounded half to even, within 0 to 27. A type far outside
+// is out of range like a near one, not an overflow of the rounding.
 int32_t Slot_of(double S) {
+    if (!(S > -1 && S < Slot_count)) Fail(Error_number::Subscript_out_of_range);
     const int32_t k = To_int32(S);
     if (k < 0 || k >= Slot_count) Fail(Error_number::Subscript_out_of_range);
     return k;

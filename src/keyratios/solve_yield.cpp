@@ -81,9 +81,10 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
     const Variant g = Day_count_fraction(pay_date, first, disc, prev_pay, next_pay, cpy);
     // 2. Years from settlement to the first payment date, under cal_con.
     const Variant f = Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
-    // 3. The same spans in compounding periods.
+    // 3. The same spans in compounding periods, in double precision: a single-precision
+    // fraction is widened before it is multiplied.
     const Variant periods_per_year = c + Variant::I2(1);
-    const double G = To_double(g * periods_per_year), F = To_double(f * periods_per_year);
+    const double G = To_double(g) * To_double(periods_per_year), F = To_double(f) * To_double(periods_per_year);
     // 4. Whole periods to the flow, and the fraction of the broken first period.
     const double E = std::trunc(F) + G, r = F - std::trunc(F);
     // 5. Yield per period in percent.
