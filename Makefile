@@ -1,5 +1,6 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build test demo bench dll clean
 
@@ -17,8 +18,9 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
-	scripts/demo $(BUILD)/fendrel
+demo: deps $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target fendrel >/dev/null || cmake --build $(BUILD) --target fendrel
+	@scripts/demo $(BUILD)/fendrel
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
