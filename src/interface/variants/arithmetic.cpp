@@ -171,7 +171,6 @@ Variant Power(const Variant& a_in, const Variant& b_in) {
 }
 
 Variant Eq(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c == 0; }); }
-Variant Ne(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c != 0; }); }
 Variant Lt(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c < 0; }); }
 Variant Le(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c <= 0; }); }
 Variant Gt(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c > 0; }); }

@@ -178,7 +178,6 @@ Variant Power(const Variant& a, const Variant& b);
 
 // Comparisons: Bool or Null.
 Variant Eq(const Variant& a, const Variant& b);
-Variant Ne(const Variant& a, const Variant& b);
 Variant Lt(const Variant& a, const Variant& b);
 Variant Le(const Variant& a, const Variant& b);
 Variant Gt(const Variant& a, const Variant& b);
