@@ -60,7 +60,7 @@ Variant Interest_amount(Variant& d2, Variant& d1, Variant& amount, Variant& rate
     Store_interest_defaults(ppd, npd, cpy, eq_coup, comp);
     if (Is_set(eq_coup)) return ((Percent * amount) * rate) / cpy;
     Variant f = Variant::R8(To_double(Day_count_fraction(d2, d1, cal_con, ppd, npd, cpy)));
-    if (Is_set(Eq(comp, Variant::I2(0)))) return ((amount * rate) * f) * Percent;
+    if (Is_equal(comp, 0)) return ((amount * rate) * f) * Percent;
     const Variant base = One + (Percent * rate) / comp;  // the base before the exponent
     return amount * (Power(base, comp * f) - One);
 }
@@ -68,11 +68,11 @@ Variant Interest_amount(Variant& d2, Variant& d1, Variant& amount, Variant& rate
 Variant Redemption_amount(Variant& btype, Variant& redemptions_left, Variant& flow_date, Variant& mat_date,
                           Variant& red_price, Variant& rate, Variant& fst_red, Variant& outstanding, Variant& cpy,
                           Variant& pre_pmt) {
-    if (Is_set(Eq(redemptions_left, Variant::I2(0)))) return Variant::I2(0);
+    if (Is_equal(redemptions_left, 0)) return Variant::I2(0);
     Variant result = Variant::I2(0);
-    if (Is_set(Eq(btype, Variant::I2(2)))) {
+    if (Is_equal(btype, 2)) {
         if (Is_set(Ge(flow_date, fst_red))) result = Equal_part(redemptions_left, red_price, outstanding);
-    } else if (Is_set(Eq(btype, Variant::I2(3)))) {
+    } else if (Is_equal(btype, 3)) {
         Default_to(cpy, Variant::I2(1));
         if (Is_set(Ge(flow_date, fst_red))) result = Annuity_part(redemptions_left, red_price, rate, cpy, outstanding);
     } else {

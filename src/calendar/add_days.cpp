@@ -8,7 +8,7 @@ namespace {
 
 bool Steps_actual_days(const Variant& cal_con) {
     for (int16_t code : {2, 3, 4}) {
-        if (Is_set(Eq(cal_con, Variant::I2(code)))) return true;
+        if (Is_equal(cal_con, code)) return true;
     }
     return false;
 }

@@ -22,8 +22,6 @@ struct Business_calendar {
     const Variant& v_hol;
 };
 
-bool Is_code(const Variant& code, int16_t value) { return Is_set(Eq(code, Variant::I2(value))); }
-
 // Visits the elements of a holiday list in storage order (an array of any rank) or in
 // enumeration order (a collection), each object taken as its default value, until
 // matches says yes. Any other list fails.
@@ -147,17 +145,17 @@ Variant Business_day(Variant& pay_date, Variant& b_day_adj, Variant& sat_sun, [[
                      Variant& bus_day_con, Variant& f_hol, Variant& v_hol) {
     if (!Is_set_complement(b_day_adj)) return pay_date;
 
-    const Business_calendar calendar{Is_code(sat_sun, 1) || Is_code(sat_sun, 3),
-                                     Is_code(sat_sun, 2) || Is_code(sat_sun, 3), f_hol, v_hol};
+    const Business_calendar calendar{Is_equal(sat_sun, 1) || Is_equal(sat_sun, 3),
+                                     Is_equal(sat_sun, 2) || Is_equal(sat_sun, 3), f_hol, v_hol};
 
     const Variant orig = Variant::Date(To_date(pay_date));
 
-    if (Is_code(bus_day_con, 0)) return Roll_following(orig, calendar);
-    if (Is_code(bus_day_con, 1)) return Roll_modified_following(orig, calendar);
-    if (Is_code(bus_day_con, 2)) return Roll_preceding(orig, calendar);
-    if (Is_code(bus_day_con, 3)) return Roll_modified_preceding(orig, calendar);
-    if (Is_code(bus_day_con, 4)) return Roll_nearest(orig, false, calendar);
-    if (Is_code(bus_day_con, 5)) return Roll_nearest(orig, true, calendar);
+    if (Is_equal(bus_day_con, 0)) return Roll_following(orig, calendar);
+    if (Is_equal(bus_day_con, 1)) return Roll_modified_following(orig, calendar);
+    if (Is_equal(bus_day_con, 2)) return Roll_preceding(orig, calendar);
+    if (Is_equal(bus_day_con, 3)) return Roll_modified_preceding(orig, calendar);
+    if (Is_equal(bus_day_con, 4)) return Roll_nearest(orig, false, calendar);
+    if (Is_equal(bus_day_con, 5)) return Roll_nearest(orig, true, calendar);
     return Roll_following(orig, calendar);
 }
 

@@ -7,8 +7,6 @@
 namespace Cashflow_engine {
 namespace {
 
-bool Equals(const Variant& a, int16_t value) { return Is_set(Eq(a, Variant::I2(value))); }
-
 // A one-element list (lower bound 0) holding the 16-bit 0: the stored holiday default.
 Variant Holiday_default() {
     Variant_array list({{0, 0}});
@@ -28,13 +26,13 @@ void Store_leading_defaults(Arguments& a, Working_values& w) {
 }
 
 // Bond type 0 with settlement before maturity is the simple annual table.
-bool Takes_annual_path(Arguments& a) { return Equals(a.btype, 0) && Is_set(Lt(a.settlement, a.maturity)); }
+bool Takes_annual_path(Arguments& a) { return Is_equal(a.btype, 0) && Is_set(Lt(a.settlement, a.maturity)); }
 
 // The defaults of everything else the main engine reads, in this order.
 void Store_main_defaults(Arguments& a, Working_values& w) {
-    if (Equals(a.btype, 0)) a.btype = Variant::I2(1);
+    if (Is_equal(a.btype, 0)) a.btype = Variant::I2(1);
     Default_to(a.cpy, Variant::I2(1));
-    if (Equals(a.cpy, 0)) a.cpy = Variant::I2(1);
+    if (Is_equal(a.cpy, 0)) a.cpy = Variant::I2(1);
     Default_to(a.sub_rates, a.fst_rate);
     Resolve(a.sub_rates);
     Default_to(a.n_marg, Variant::I2(0));
@@ -42,7 +40,7 @@ void Store_main_defaults(Arguments& a, Working_values& w) {
     Default_to(a.xd_date, Variant::I2(0));
     Default_to(a.x_red, Variant::I2(0));
     Default_to(a.is_imm, Variant::Bool(false));
-    Default_to(a.cal_acc_only, Variant::Bool(!Equals(a.btype, 5)));
+    Default_to(a.cal_acc_only, Variant::Bool(!Is_equal(a.btype, 5)));
     Default_to(a.b_day_adj, Variant::Bool(false));
     Default_to(a.sat_sun, Variant::I2(0));
     const bool f_hol_left_out = a.f_hol.Is_missing();

@@ -13,8 +13,6 @@ namespace {
 
 constexpr int Invalid_procedure_call = 5;
 
-bool Equals(const Variant& a, int16_t value) { return Is_set(Eq(a, Variant::I2(value))); }
-
 Variant Adjusted(Arguments& a, Working_values& w, double date, Variant& code) {
     Variant pay_date = Variant::Date(date);
     return FuncLib::Business_day(pay_date, a.b_day_adj, a.sat_sun, code, a.bus_day_con, *w.fixed_holidays,
@@ -36,7 +34,7 @@ void Reference_dates(Arguments& a, Working_values& w) {
     }
     if (Is_set(Ge(Variant::Date(w.prev), S))) w.prev = 0;
     Variant no_month_end = Variant::Bool(false);
-    if (Equals(w.next, 0))
+    if (Is_equal(w.next, 0))
         w.next = FuncLib::Next_pay_date(S, a.maturity, a.cpy, a.is_imm, no_month_end, a.eom_con, a.cal_conv);
     if (w.prev == 0)
         w.prev = To_date(
@@ -109,9 +107,9 @@ void First_coupon_row(Arguments& a, Working_values& w) {
 // Step 10: first and last redemption dates (stored in place) and the redemption count.
 void Redemption_dates_and_count(Arguments& a, Working_values& w) {
     Default_to(a.fst_red, Variant::I2(0));
-    if (Equals(a.fst_red, 0)) a.fst_red = w.table.date(w.r1);
+    if (Is_equal(a.fst_red, 0)) a.fst_red = w.table.date(w.r1);
     Default_to(a.last_red, Variant::I2(0));
-    if (Equals(a.last_red, 0)) a.last_red = w.M;
+    if (Is_equal(a.last_red, 0)) a.last_red = w.M;
     const double years = Year_of(a.last_red) - Year_of(a.fst_red);
     const double months = Month_of(a.last_red) - Month_of(a.fst_red);
     w.count = Variant::I2(To_int16((years + months / 12.0) * To_double(a.cpy) + 1.0));
@@ -122,7 +120,7 @@ void Redemption_dates_and_count(Arguments& a, Working_values& w) {
 void Ex_dividend_flag(Arguments& a, Working_values& w) {
     Variant& S = a.settlement;
     const Variant prev = Variant::Date(w.prev);
-    if (Equals(a.xd_date, 0) || Is_set(Eq(S, prev))) {
+    if (Is_equal(a.xd_date, 0) || Is_set(Eq(S, prev))) {
         w.ex = false;
     } else if (Is_set(Lt(a.xd_date, Variant::I2(365)))) {
         w.ex = Is_set(Le(FuncLib::Number_of_days(w.table.date(w.r1), S, w.d), a.xd_date));

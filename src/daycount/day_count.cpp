@@ -2,8 +2,6 @@
 
 namespace {
 
-bool Code_is(const Variant& cal_con, int16_t code) { return Is_set(Eq(cal_con, Variant::I2(code))); }
-
 // Actual days d2 - d1 as a 16-bit count, halves to even.
 int16_t Actual_days(const Variant& d2, const Variant& d1) { return To_int16(d2 - d1); }
 
@@ -53,26 +51,26 @@ int16_t Days_30_360(double start_date, double end_date, const Variant& european)
 namespace FuncLib {
 
 Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con) {
-    if (Code_is(cal_con, 2) || Code_is(cal_con, 3) || Code_is(cal_con, 4)) return Variant::I2(Actual_days(d2, d1));
+    if (Is_equal(cal_con, 2) || Is_equal(cal_con, 3) || Is_equal(cal_con, 4)) return Variant::I2(Actual_days(d2, d1));
     return Variant::I2(Days_30_360_from(d1, d2, Eq(cal_con, Variant::I2(0))));
 }
 
 Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy) {
     // Below 1000 the value is already a year fraction.
     if (Is_set(Lt(d2, Variant::I2(1000)))) return d2;
-    if (Code_is(cal_con, 0) || Code_is(cal_con, 1)) {
+    if (Is_equal(cal_con, 0) || Is_equal(cal_con, 1)) {
         return Single_fraction(Days_30_360_from(d1, d2, Eq(cal_con, Variant::I2(0))), 360);
     }
-    if (Code_is(cal_con, 2)) return Single_fraction(Actual_days(d2, d1), 360);
-    if (Code_is(cal_con, 3)) return Single_fraction(Actual_days(d2, d1), 365);
-    if (Code_is(cal_con, 4) || Code_is(cal_con, 5)) {
+    if (Is_equal(cal_con, 2)) return Single_fraction(Actual_days(d2, d1), 360);
+    if (Is_equal(cal_con, 3)) return Single_fraction(Actual_days(d2, d1), 365);
+    if (Is_equal(cal_con, 4) || Is_equal(cal_con, 5)) {
         if (ppd.Is_missing()) Show_message("previous pay date missing");
         if (npd.Is_missing()) Show_message("next pay date missing");
         if (cpy.Is_missing()) Show_message("coupons per year missing");
         Variant n = Variant::I2(Actual_days(d2, d1));
         return n / ((npd - ppd) * cpy);
     }
-    if (Code_is(cal_con, 6)) {
+    if (Is_equal(cal_con, 6)) {
         Variant n = Variant::I2(Days_30_360_from(d1, d2, Variant::Bool(true))) + Variant::I2(1);
         return Single_fraction(To_int16(n), 360);
     }

@@ -64,7 +64,7 @@ Variant Years_to_maturity(Call& q) {
 // mode 7: the yield or margin for a clean price.
 double Money_market(Call& q, int16_t mode, double value) {
     Variant m = Variant::I2(mode), x = Variant::R8(value);
-    Variant basis = Variant::I2(Is_set(Eq(q.code, Variant::I2(3))) ? 365 : 360);
+    Variant basis = Variant::I2(Is_equal(q.code, 3) ? 365 : 360);
     if (Is_set_complement(q.margin_mode))
         return To_double(FuncLib::Discount_margin(m, x, q.payments, q.ref1, q.ref2, q.cpy, basis));
     return To_double(FuncLib::Money_market_yield(m, x, q.payments, q.coupon, q.cpy, basis));
@@ -170,7 +170,7 @@ Variant Calc_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, V
     Resolve(drate);
     Default_to(margin_mode, Variant::Bool(false));
     // 2. Horizon request.
-    if (Is_set(Eq(Request_cell(drate, 4), Variant::I2(Horizon_marker)))) return Horizon_request(drate, q.payments);
+    if (Is_equal(Request_cell(drate, 4), Horizon_marker)) return Horizon_request(drate, q.payments);
     // 3. Request header.
     Read_header(q, drate, cal_acc_only);
     // 4.-5. The clean price from the driving type; the dirty price from it.

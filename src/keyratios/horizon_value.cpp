@@ -11,7 +11,7 @@ Variant Horizon_value(Variant& horizon, Variant& rate, Variant& rate_type, Varia
     const int16_t n = Upper_bound(pmt_array);
     double b = To_double(rate);
     // 2. A semi-annually compounded rate becomes its annual effective rate.
-    if (Is_set(Eq(rate_type, Variant::I2(1)))) b = ((1 + b / 200) * (1 + b / 200) - 1) * 100;
+    if (Is_equal(rate_type, 1)) b = ((1 + b / 200) * (1 + b / 200) - 1) * 100;
     // 3.
     Variant value = Variant::I2(0);
     // 4. Rows in date order up to the horizon, each compounded over its 30E/360 years to it.

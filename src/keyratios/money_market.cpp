@@ -33,11 +33,11 @@ Broken_period Broken_period_of(const Variant& pmt_array) {
 
 // Mode 2 takes a rate; every other mode a price, mode 7 a clean one, which becomes the
 // dirty price P.
-bool Rate_given(const Variant& mode) { return Is_set(Eq(mode, Variant::I2(2))); }
+bool Rate_given(const Variant& mode) { return Is_equal(mode, 2); }
 
 double Target_dirty_price(const Variant& mode, const Variant& value, const Variant& pmt_array) {
     double P = To_double(value);
-    if (Is_set(Eq(mode, Variant::I2(7)))) P = P - A_of(pmt_array);
+    if (Is_equal(mode, 7)) P = P - A_of(pmt_array);
     return P;
 }
 

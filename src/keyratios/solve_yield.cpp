@@ -119,12 +119,12 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
         y = To_double(value);
     } else {
         P = To_double(value);
-        if (Is_set(Eq(driving_type, Variant::I2(7)))) P = P - A_of(pmt_array);
+        if (Is_equal(driving_type, 7)) P = P - A_of(pmt_array);
         y = To_double(coupon * Variant::I2(100) / Variant::R8(P + A_of(pmt_array)));
     }
     // 3. Without accrued interest the broken period counts under the discounting convention.
     const int16_t h = To_int16(c + Variant::I2(1));
-    if (Is_set(Eq(Cell(pmt_array, 1, 3), Variant::I2(0)))) cal_con = disc;
+    if (Is_equal(Cell(pmt_array, 1, 3), 0)) cal_con = disc;
     // 4.-8. Evaluate; in price mode take Newton steps until the price fits.
     const double periods_per_year = To_double(c + Variant::I2(1));
     double step = 0;

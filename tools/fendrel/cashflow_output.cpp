@@ -2,7 +2,6 @@
 #include "cashflow_output.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "cli.h"
 
@@ -13,7 +12,7 @@ constexpr std::size_t Btype_argument = 2;
 constexpr std::size_t Drate_argument = 15;
 constexpr int16_t Margin_bond_type = 5;
 constexpr int16_t Horizon_marker = 99;
-constexpr double Last_slot = 27;
+constexpr int Last_slot = 27;
 
 using Lines = std::vector<std::vector<std::string>>;
 
@@ -83,7 +82,7 @@ const Variant* Request_cell(const Variant& drate, int32_t column) {
 // The engine compares the marker with 99 by value, so the text "99" is a marker too.
 bool Is_horizon_request(const Variant& drate) {
     const Variant* marker = Request_cell(drate, 4);
-    return marker && Is_set(Eq(*marker, Variant::I2(Horizon_marker)));
+    return marker && Is_equal(*marker, Horizon_marker);
 }
 
 // One line per key figure: the meaning of the return type that asked for it, its value.
@@ -93,18 +92,18 @@ std::string Key_figures(const Variant_array& figures, const Variant& drate, bool
     Lines lines;
     for (int32_t i = figures.bounds()[0].lower; i <= figures.bounds()[0].upper; ++i) {
         const Variant* type = Request_cell(drate, first - 1 + i);
-        // The slot of a return type, read with To_double as the engine reads it: rounded to
-        // the nearest integer, halves to even.
-        const double slot = type ? std::nearbyint(To_double(*type)) : -1;
+        // The slot of a return type, rounded as the engine rounds it; a result exists only
+        // when every return type named a slot, so the conversion cannot fail here.
+        const int slot = type ? To_int16(*type) : -1;
         const std::string label =
-            slot >= 0 && slot <= Last_slot ? Label(static_cast<int>(slot), margin_mode) : "figure " + std::to_string(i);
+            slot >= 0 && slot <= Last_slot ? Label(slot, margin_mode) : "figure " + std::to_string(i);
         lines.push_back({label, Format_literal(figures.at({i}))});
     }
     return Aligned(lines, true);
 }
 
 // Margin mode is the engine's comparison of the bond type with 5, by value.
-bool Is_margin_mode(const Variant& btype) { return Is_set(Eq(btype, Variant::I2(Margin_bond_type))); }
+bool Is_margin_mode(const Variant& btype) { return Is_equal(btype, Margin_bond_type); }
 
 }  // namespace
 

@@ -176,6 +176,8 @@ Variant Le(const Variant& a, const Variant& b) { return Comparison(a, b, [](int 
 Variant Gt(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c > 0; }); }
 Variant Ge(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c >= 0; }); }
 
+bool Is_equal(const Variant& v, int16_t value) { return Is_set(Eq(v, Variant::I2(value))); }
+
 Variant Not(const Variant& a) {
     if (a.Is_null()) return Variant::Null();
     Bits x = Bits_of(a);

@@ -183,6 +183,9 @@ Variant Le(const Variant& a, const Variant& b);
 Variant Gt(const Variant& a, const Variant& b);
 Variant Ge(const Variant& a, const Variant& b);
 
+// v compares equal to the 16-bit value; a comparison with Null counts as not equal.
+bool Is_equal(const Variant& v, int16_t value);
+
 // Bitwise logic on the integer value, with the Null rules.
 Variant Not(const Variant& a);
 Variant And(const Variant& a, const Variant& b);
