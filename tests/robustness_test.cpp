@@ -56,8 +56,8 @@ std::vector<json> Argument_values() {
 }
 
 // Errors the methods may report: the variant rules' numbers, 449 for an omitted required
-// argument and 5 for arguments the calendar and the cash-flow grid refuse.
-const std::set<int> Reported_errors = {5, 6, 9, 11, 13, 94, 449};
+// argument, 5 for arguments the engines refuse and 7 for arrays beyond the cell limit.
+const std::set<int> Reported_errors = {5, 6, 7, 9, 11, 13, 94, 449};
 
 TEST(Robustness, EveryMethodAnswersEveryKindOfArgument) {
     const std::vector<std::pair<std::string, int>> methods = {

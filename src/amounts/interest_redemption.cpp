@@ -1,4 +1,6 @@
 // Interest and redemption of one cash-flow period, per 100 nominal.
+#include <charconv>
+
 #include "amounts/amounts.h"
 #include "daycount/daycount.h"
 
@@ -32,9 +34,24 @@ Variant Annuity_part(const Variant& redemptions_left, const Variant& red_price, 
     return (p * Percent) * red_price;
 }
 
+// Bond types 2 and 3 redeem in parts from fst_red on; every other type is a bullet.
+bool Is_bullet(const Variant& btype) { return !Is_equal(btype, 2) && !Is_equal(btype, 3); }
+
 Variant Bullet(const Variant& flow_date, const Variant& mat_date, const Variant& red_price) {
     if (Is_set(Eq(flow_date, mat_date))) return Variant::R8(1.0) * red_price;
     return Variant::I2(0);
+}
+
+// A prepayment takes a part of the outstanding: below 0 % or above 100 % it would turn
+// the redemption and the later interest negative.
+void Refuse_prepayment_outside_range(const Variant& percent, const Variant& flow_date) {
+    const double part = To_double(percent);
+    if (part >= 0 && part <= 100) return;
+    char text[32];
+    const std::string part_text(text, std::to_chars(text, text + sizeof text, part).ptr);
+    throw Automation_error(Error_number::Invalid_procedure_call,
+                           "Invalid procedure call or argument: the prepayment on " + Iso_date_text(To_date(flow_date)) +
+                               " is " + part_text + " % of the outstanding; it must lie from 0 to 100 %");
 }
 
 // The first prepayment row for flow_date takes its percentage of the outstanding
@@ -45,6 +62,7 @@ Variant Add_prepayment(Variant result, const Variant& flow_date, Variant& outsta
     for (int32_t i = 1; i <= rows; ++i) {
         if (!Is_set(Eq(flow_date, table.at({i, 1})))) continue;
         Variant q = Variant::R8(To_double((outstanding * table.at({i, 2})) * Percent));
+        Refuse_prepayment_outside_range(table.at({i, 2}), flow_date);
         outstanding = outstanding - q;
         return result + (q * table.at({i, 3})) * Percent;
     }
@@ -80,6 +98,13 @@ Variant Redemption_amount(Variant& btype, Variant& redemptions_left, Variant& fl
     }
     if (pre_pmt.Is_array()) result = Add_prepayment(result, flow_date, outstanding, pre_pmt);
     return result;
+}
+
+double Principal_unpaid(const Variant& btype, const Variant& redemptions_left, const Variant& flow_date,
+                        const Variant& mat_date, const Variant& outstanding) {
+    const bool bullet_redeemed =
+        Is_bullet(btype) && !Is_equal(redemptions_left, 0) && Is_set(Eq(flow_date, mat_date));
+    return bullet_redeemed ? 0.0 : To_double(outstanding);
 }
 
 }  // namespace FuncLib

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int Invalid_procedure_call = 5;
-
 // A walk ends at the first business day. Holiday lists can leave none in the direction
 // of a walk (a fixed list naming every day of the year), so a walk that gets further
 // than a year and a few days from the date it adjusts fails the call instead.
@@ -65,19 +63,12 @@ Variant Next_day(const Variant& date, int16_t step) {
     return FuncLib::Add_days(from, days, actual);
 }
 
-std::string Iso_text(const Variant& date) {
-    const Civil_date c = Civil_from_serial(To_date(date));
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
-    return text;
-}
-
 void Check_walk_length(const Variant& dt, const Variant& orig) {
     if (std::fabs(To_double(dt - orig)) <= Walk_limit_days) return;
-    throw Automation_error(Invalid_procedure_call,
+    throw Automation_error(Error_number::Invalid_procedure_call,
                            "Invalid procedure call or argument: the weekend code and holiday lists leave no business "
                            "day within " + std::to_string(static_cast<int>(Walk_limit_days)) + " days of " +
-                               Iso_text(orig));
+                               Iso_date_text(To_date(orig)));
 }
 
 Variant Roll(const Variant& date, int16_t step, const Business_calendar& calendar) {

@@ -60,6 +60,7 @@ struct Working_values {
     Variant M;            // maturity, moved to its IMM date when is_imm is set
     double N1 = 0, N2 = 0;
     int16_t f = 0, n = 0, r1 = 0, step = 0;
+    bool single_payment_row = false;  // the first coupon row is the table's last row
     Variant months;       // period months, 16-bit
     double u1 = 0, a1 = 0, ap = 0;
     double B1 = 0, E1 = 0;  // bounds of the first interest period

@@ -11,8 +11,6 @@
 namespace Cashflow_engine {
 namespace {
 
-constexpr int Invalid_procedure_call = 5;
-
 Variant Adjusted(Arguments& a, Working_values& w, double date, Variant& code) {
     Variant pay_date = Variant::Date(date);
     return FuncLib::Business_day(pay_date, a.b_day_adj, a.sat_sun, code, a.bus_day_con, *w.fixed_holidays,
@@ -74,7 +72,7 @@ void Grid_frequency(Arguments& a) {
     const double sp = To_double(a.sp), cpy = To_double(a.cpy);
     const double step = sp / cpy;
     if (cpy <= 0 || sp <= 0 || step < 1 || step != std::floor(step) || To_int16(12.0 / cpy) < 1)
-        throw Automation_error(Invalid_procedure_call,
+        throw Automation_error(Error_number::Invalid_procedure_call,
                                "Invalid procedure call or argument: cpy must be positive and below 24, and sp a "
                                "whole multiple of cpy");
 }
@@ -100,8 +98,12 @@ bool No_payment(Arguments& a, Working_values& w) {
 void First_coupon_row(Arguments& a, Working_values& w) {
     w.table = Cashflow_array(w.n);
     w.table.date(1) = Variant::Date(To_date(a.settlement));
+    Refuse_early_date(w.table.date(1), "settlement");
     w.r1 = To_int16(To_double(a.sp) / To_double(a.cpy) + 1.0 - w.f);
     w.table.date(w.r1) = Is_set(Lt(Variant::Date(w.N1), w.next)) ? w.next : Variant::Date(w.N1);
+    // With one coupon left on a grid finer than the coupons, the first coupon row is the
+    // table's last row too.
+    w.single_payment_row = w.n <= 1 || w.r1 > w.n;
 }
 
 // Step 10: first and last redemption dates (stored in place) and the redemption count.
@@ -203,9 +205,7 @@ void Payment_schedule(Arguments& a, Working_values& w) {
     Redemption_dates_and_count(a, w);
     Ex_dividend_flag(a, w);
     First_period(a, w);
-    // With one coupon left on a grid finer than the coupons, the first coupon row is the
-    // table's last row: it is the single payment row too.
-    if (w.n <= 1 || w.r1 > w.n) return;
+    if (w.single_payment_row) return;
     Final_row(a, w, Later_rows(a, w));
 }
 

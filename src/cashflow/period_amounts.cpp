@@ -40,6 +40,21 @@ Variant Accrued_interest(Arguments& a, Working_values& w) {
     return FuncLib::Interest_amount(a.settlement, start, w.outstanding, rate, w.d, ppd, npd, a.cpy, eq_coup, w.c);
 }
 
+// Principal left by rounding in the last part of an annuity, per 100 nominal: below it
+// the principal counts as repaid.
+constexpr double Repaid_tolerance = 1e-9;
+
+// The table's last payment row repays everything still outstanding at the redemption
+// price, whichever rule redeemed the rows before: a single payment row dated off maturity
+// (the February cap) or before fst_red would otherwise lose the principal.
+Variant Repay_unpaid_principal(Arguments& a, Working_values& w, int16_t k, Variant rd) {
+    const double unpaid = FuncLib::Principal_unpaid(a.btype, w.count, w.table.date(k), w.M, w.outstanding);
+    if (unpaid <= Repaid_tolerance) return rd;
+    const Variant repayment = Variant::R8(unpaid) * a.red_price * Variant::R8(0.01);
+    w.outstanding = Variant::R8(0.0);
+    return rd + repayment;
+}
+
 // The first redemption: a holding that trades ex-redemption leaves the first
 // redemption to the seller.
 void First_redemption(Arguments& a, Working_values& w) {
@@ -50,6 +65,7 @@ void First_redemption(Arguments& a, Working_values& w) {
         return;
     }
     Variant rd = Redemption(a, w, w.r1, Variant::R8(w.r0) + a.n_marg);
+    if (w.single_payment_row) rd = Repay_unpaid_principal(a, w, w.r1, rd);
     w.table.redemption(w.r1) = Scaled(rd, a.face_val);
     if (Is_set(Ge(w.table.date(w.r1), a.fst_red))) Count_down(w.count);
 }

@@ -48,6 +48,14 @@ int16_t Days_30_360(double start_date, double end_date, const Variant& european)
 
 }  // namespace Common
 
+void Refuse_early_date(const Variant& date, const std::string& what) {
+    // An Empty cell is no date: a grid row without a payment, which adds nothing.
+    if (date.Is_empty() || !Is_set(Lt(date, Variant::R8(Earliest_engine_date)))) return;
+    throw Automation_error(Error_number::Invalid_procedure_call,
+                           "Invalid procedure call or argument: " + what + " " + Iso_date_text(To_date(date)) +
+                               " is before " + Iso_date_text(Earliest_engine_date) + ", the earliest date supported");
+}
+
 namespace FuncLib {
 
 Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con) {

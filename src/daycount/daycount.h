@@ -9,6 +9,12 @@ namespace Common {
 int16_t Days_30_360(double start_date, double end_date, const Variant& european);
 }  // namespace Common
 
+// Day_count_fraction reads a d2 below serial 1000 (1902-09-26) as a year fraction, so the
+// cash-flow and key-ratio engines refuse such dates (invalid procedure call) instead of
+// computing amounts from them.
+constexpr double Earliest_engine_date = 1000;
+void Refuse_early_date(const Variant& date, const std::string& what);
+
 namespace FuncLib {
 Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con);
 Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy);

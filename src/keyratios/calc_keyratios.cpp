@@ -57,6 +57,7 @@ void Read_header(Call& q, const Variant& drate, const Variant& cal_acc_only) {
 // T: the year fraction from settlement to the last payment date.
 Variant Years_to_maturity(Call& q) {
     Variant d2 = Cell(q.payments, q.R, 1), d1 = Cell(q.payments, 1, 1), cal_con = q.code;
+    if (q.R >= 2) Refuse_early_date(d2, "payment date");  // without payment rows d2 is the settlement row's
     return FuncLib::Day_count_fraction(d2, d1, cal_con, q.prev_pay, q.next_pay, q.cpy);
 }
 

@@ -20,6 +20,7 @@ Variant Horizon_value(Variant& horizon, Variant& rate, Variant& rate_type, Varia
         if (Is_set(Gt(Cell(pmt_array, k, 1), horizon))) break;
         Variant pay_date = Cell(pmt_array, k, 1), cal_con = Variant::I2(0);
         Variant ppd = Variant::Missing(), npd = Variant::Missing(), cpy = Variant::Missing();
+        Refuse_early_date(horizon, "horizon date");
         const Variant t = Day_count_fraction(horizon, pay_date, cal_con, ppd, npd, cpy);
         value = value + Power(growth, t) * (Cell(pmt_array, k, 2) + Cell(pmt_array, k, 3));
     }

@@ -2,6 +2,9 @@
 // table, and double arithmetic that fails as the variant operations do.
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "interface/variants/variant.h"
 
 namespace Key_figures {
@@ -23,11 +26,58 @@ Variant Payment_rows(const Variant& pmt_array);
 constexpr int32_t Slot_count = 28;
 Variant New_results();
 double Slot(const Variant& results, int32_t k);
+// A figure that is infinite or NaN fails with an overflow, as every operation's result does.
 void Set_slot(Variant& results, int32_t k, double value);
 
 // x / y and x ^ y under the variant rules: a zero divisor fails with division by zero,
 // a result that is not finite with an overflow.
 double Quotient(double x, double y);
 double Raised(double base, double exponent);
+
+// Runs one evaluation of a price at a trial rate; false when its arithmetic overflows or
+// divides by zero there. A solver's step can land on a rate at which the price cannot be
+// computed (a discount factor beyond the range of a double, a base of 0); that only tells
+// the solver to search elsewhere, so the failure is caught here and nowhere else.
+inline bool Is_rate_failure(const Automation_error& e) {
+    return e.number() == Error_number::Overflow || e.number() == Error_number::Division_by_zero;
+}
+
+template <typename Evaluation>
+bool Evaluates(Evaluation evaluation) {
+    try {
+        evaluation();
+        return true;
+    } catch (const Automation_error& e) {
+        if (!Is_rate_failure(e)) throw;
+        return false;
+    }
+}
+
+// The first evaluation of a search, evaluate(start). A failure that the same evaluation
+// at rate 0 repeats does not depend on the rate and is the call's; otherwise only the
+// start is out of reach, and the result is false: the search goes on elsewhere.
+template <typename Evaluation>
+bool Evaluates_start(Evaluation evaluate, double start) {
+    try {
+        evaluate(start);
+        return true;
+    } catch (const Automation_error& e) {
+        if (!Is_rate_failure(e) || !Evaluates([&] { evaluate(0.0); })) throw;
+        return false;
+    }
+}
+
+// The gap between the price at rate x and the target price; nothing where the price
+// cannot be computed at x or a discount factor's base is not positive, so that the gap is
+// continuous wherever it is defined.
+using Price_gap = std::function<std::optional<double>(double x)>;
+
+// A rate at which the gap is below the tolerance, for when Newton's method fails: searches
+// outward from start for a change of sign (up to the edge of the rates at which the price
+// can be computed) and bisects it. Nothing when no rate closes the gap.
+std::optional<double> Bracketed_root(const Price_gap& gap, double start, double tolerance);
+
+// The failure when no rate reproduces the price: an invalid procedure call or argument.
+[[noreturn]] void Fail_no_rate(const std::string& rate_name);
 
 }  // namespace Key_figures

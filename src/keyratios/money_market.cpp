@@ -1,5 +1,6 @@
 // Prices and yields quoted as simple annual rates on a 360 or 365 day basis: the
 // money-market yield and the discount margin over two reference rates.
+#include <algorithm>
 #include <cmath>
 
 #include "daycount/daycount.h"
@@ -50,8 +51,9 @@ double Period_rate(double x, const Variant& cpy, const Variant& basis) {
 double Flow(const Variant& pmt_array, int32_t k) { return To_double(Cell(pmt_array, k, 2) + Cell(pmt_array, k, 3)); }
 
 struct Present_value {
-    double S;   // present value at the rate
-    double dS;  // its fall when the rate rises by the shift
+    double S;              // present value at the rate
+    double dS;             // its fall when the rate rises by the shift
+    double smallest_base;  // of the discount factors; at 0 or below the rate has no meaning
 };
 
 Present_value Money_market_value(const Variant& pmt_array, const Broken_period& b, double y, const Variant& cpy,
@@ -59,6 +61,7 @@ Present_value Money_market_value(const Variant& pmt_array, const Broken_period& 
     const double r = Period_rate(y, cpy, basis), r1 = Period_rate(y + Shift, cpy, basis);
     const double s = Quotient(y * 0.01 * b.days, To_double(basis));
     const double s1 = Quotient((y + Shift) * 0.01 * b.days, To_double(basis));
+    const double smallest_base = std::min(1 + Quotient(y * 0.01 * 365.25, To_double(basis)), 1 + s);
     Variant S = Variant::R8(0), dS = Variant::R8(0);
     for (int32_t k = 2; k <= b.n; ++k) {
         const double cf = Flow(pmt_array, k), N = To_double(Cell(pmt_array, k, 1));
@@ -66,7 +69,7 @@ Present_value Money_market_value(const Variant& pmt_array, const Broken_period& 
         S = S + Variant::R8(v);
         dS = dS + Variant::R8(v - Quotient(cf, (1 + s1) * Raised(1 + r1, N)));
     }
-    return {To_double(S), To_double(dS)};
+    return {To_double(S), To_double(dS), smallest_base};
 }
 
 struct Margin_rates {
@@ -82,6 +85,7 @@ Present_value Margin_value(const Variant& pmt_array, const Broken_period& b, dou
     const double q1 = Quotient(365.25 * ((To_double(a.ref2) + m + Shift) * 0.01), per_year);
     const double s = Quotient(b.days * ((To_double(a.ref1) + m) * 0.01), To_double(a.basis));
     const double s1 = Quotient(b.days * ((To_double(a.ref1) + m + Shift) * 0.01), To_double(a.basis));
+    const double smallest_base = std::min(1 + q, 1 + s);
     Variant S = Variant::R8(0), dS = Variant::R8(0);
     for (int32_t k = 2; k <= b.n; ++k) {
         const double cf = To_double(Cell(pmt_array, k, 3) + Cell(pmt_array, k, 2));
@@ -89,25 +93,43 @@ Present_value Margin_value(const Variant& pmt_array, const Broken_period& b, dou
         S = S + Variant::R8(v);
         dS = dS + Variant::R8(v - Quotient(cf, Raised(1 + q1, k - 2) * (1 + s1)));
     }
-    return {To_double(S), To_double(dS)};
+    return {To_double(S), To_double(dS), smallest_base};
 }
 
 // Newton's method on the price: evaluate at rate x, step by diff / (dS x 100), at most
 // 20 evaluations; the step after the last evaluation is not applied. Mode 2 evaluates once.
+// A step that leaves the computable rates, or a search that does not meet the tolerance in
+// time, hands over to a bracketed search for the same price.
 template <typename Value_at>
-double Search(bool rate_given, double x, double P, Value_at value_at, double& S) {
+double Search(bool rate_given, double x, double P, Value_at value_at, double& S, const char* rate_name) {
+    const double start = x;
     double step = 0;
     int16_t count = 0;
     for (;;) {
         x = x + step;
-        const Present_value pv = value_at(x);
-        S = pv.S;
+        const auto evaluate = [&](double rate) {
+            const Present_value pv = value_at(rate);
+            S = pv.S;
+            if (!rate_given) step = Quotient(pv.S - P, pv.dS * 100);
+        };
+        if (rate_given) {
+            evaluate(x);  // the rate is the caller's: nothing to search
+        } else if (count == 0 ? !Evaluates_start(evaluate, x) : !Evaluates([&] { evaluate(x); })) {
+            break;
+        }
         if (rate_given) return x;
-        const double diff = pv.S - P;
-        step = Quotient(diff, pv.dS * 100);
         count = static_cast<int16_t>(count + 1);
-        if (std::abs(diff) < Price_tolerance || count == Max_evaluations) return x;
+        if (std::abs(S - P) < Price_tolerance) return x;
+        if (count == Max_evaluations) break;
     }
+    const Price_gap gap = [&](double rate) -> std::optional<double> {
+        Present_value pv{};
+        if (!Evaluates([&] { pv = value_at(rate); }) || pv.smallest_base <= 0) return std::nullopt;
+        return pv.S - P;
+    };
+    const std::optional<double> root = Bracketed_root(gap, start, Price_tolerance);
+    if (!root) Fail_no_rate(rate_name);
+    return *root;
 }
 
 }  // namespace
@@ -137,7 +159,8 @@ Variant Money_market_yield(Variant& mode, Variant& value, Variant pmt_array, Var
     // 4.-5.
     double S = 0;
     y = Search(
-        rate_given, y, P, [&](double x) { return Money_market_value(pmt_array, b, x, cpy, basis); }, S);
+        rate_given, y, P, [&](double x) { return Money_market_value(pmt_array, b, x, cpy, basis); }, S,
+        "money-market yield");
     return Variant::R8(rate_given ? S : y);
 }
 
@@ -158,7 +181,7 @@ Variant Discount_margin(Variant& mode, Variant& value, Variant& pmt_array, Varia
     const Margin_rates rates{ref1, ref2, cpy, basis};
     double S = 0;
     m = Search(
-        rate_given, m, P, [&](double x) { return Margin_value(pmt_array, b, x, rates); }, S);
+        rate_given, m, P, [&](double x) { return Margin_value(pmt_array, b, x, rates); }, S, "discount margin");
     return Variant::R8(rate_given ? S : m);
 }
 

@@ -78,8 +78,10 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
                             Variant& first, Variant& pay_date, Variant& cal_con, Variant& disc, Variant& prev_pay,
                             Variant& next_pay, Variant& cpy, Variant& simple) {
     // 1. Years from the first payment date to this flow, under the discounting convention.
+    Refuse_early_date(pay_date, "payment date");
     const Variant g = Day_count_fraction(pay_date, first, disc, prev_pay, next_pay, cpy);
     // 2. Years from settlement to the first payment date, under cal_con.
+    Refuse_early_date(first, "payment date");
     const Variant f = Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
     // 3. The same spans in compounding periods, in double precision: a single-precision
     // fraction is widened before it is multiplied.
@@ -125,22 +127,56 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
     // 3. Without accrued interest the broken period counts under the discounting convention.
     const int16_t h = To_int16(c + Variant::I2(1));
     if (Is_equal(Cell(pmt_array, 1, 3), 0)) cal_con = disc;
-    // 4.-8. Evaluate; in price mode take Newton steps until the price fits.
+    // 4.-8. Evaluate; in price mode take Newton steps until the price fits. A step that
+    // leaves the computable yields, or a search that does not meet the tolerance in time,
+    // hands over to a bracketed search.
     const double periods_per_year = To_double(c + Variant::I2(1));
+    const double start = y;
     double step = 0;
     int16_t count = 0;
     Sums s{};
     Risk risk{};
+    bool converged = false;
     for (;;) {
         y = y + step;
-        s = Evaluate(w, y);
-        if (s.S0 == 0) return Variant();
-        risk = Risk_at(s, y, periods_per_year, h);
-        if (yield_mode) break;
-        const double diff = s.S0 - P;
-        step = Quotient(diff, risk.Q);
+        const auto evaluate = [&](double x) {
+            s = Evaluate(w, x);
+            if (s.S0 == 0) return;
+            risk = Risk_at(s, x, periods_per_year, h);
+            if (!yield_mode) step = Quotient(s.S0 - P, risk.Q);
+        };
+        if (yield_mode) {
+            evaluate(y);  // the yield is the caller's: nothing to search
+        } else if (count == 0 ? !Evaluates_start(evaluate, y) : !Evaluates([&] { evaluate(y); })) {
+            break;
+        }
+        if (s.S0 == 0) {
+            if (count == 0) return Variant();
+            break;  // the flows vanish below the precision of a double at this yield
+        }
+        if (yield_mode) {
+            converged = true;
+            break;
+        }
         count = static_cast<int16_t>(count + 1);
-        if (std::abs(diff) < Price_tolerance || count == Max_evaluations) break;
+        if (std::abs(s.S0 - P) < Price_tolerance) {
+            converged = true;
+            break;
+        }
+        if (count == Max_evaluations) break;
+    }
+    if (!converged) {
+        const Price_gap gap = [&](double x) -> std::optional<double> {
+            if (1 + x / periods_per_year / 100 <= 0) return std::nullopt;  // no discount factor below -100 %
+            double S0 = 0;
+            if (!Evaluates([&] { S0 = Evaluate(w, x).S0; })) return std::nullopt;
+            return S0 - P;
+        };
+        const std::optional<double> root = Bracketed_root(gap, start, Price_tolerance);
+        if (!root) Fail_no_rate("yield");
+        y = *root;
+        s = Evaluate(w, y);
+        risk = Risk_at(s, y, periods_per_year, h);
     }
     // 9.-12. The figures of the last evaluation.
     const double dirty = yield_mode ? s.S0 : P;

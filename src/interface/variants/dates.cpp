@@ -1,6 +1,7 @@
 // Serial dates: days since 30 December 1899, the whole part taken toward zero as the
 // day, in the proleptic Gregorian calendar.
 #include <cmath>
+#include <cstdio>
 
 #include "variant.h"
 
@@ -35,6 +36,13 @@ int64_t Serial_from_civil(int64_t year, int32_t month, int32_t day) {
 
 Civil_date Civil_from_serial(double serial) {
     return Civil_from_days(static_cast<int64_t>(std::trunc(serial)) + Serial_epoch);
+}
+
+std::string Iso_date_text(double serial) {
+    const Civil_date c = Civil_from_serial(serial);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
+    return text;
 }
 
 int16_t Year_of(const Variant& d) { return static_cast<int16_t>(Civil_from_serial(To_date(d)).year); }

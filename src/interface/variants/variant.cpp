@@ -11,7 +11,9 @@ void Fail(int number) { throw Automation_error(number); }
 
 std::string Error_description(int number) {
     switch (number) {
+    case Error_number::Invalid_procedure_call: return "Invalid procedure call or argument";
     case Error_number::Overflow: return "Overflow";
+    case Error_number::Out_of_memory: return "Out of memory";
     case Error_number::Subscript_out_of_range: return "Subscript out of range";
     case Error_number::Division_by_zero: return "Division by zero";
     case Error_number::Type_mismatch: return "Type mismatch";
@@ -127,9 +129,15 @@ Variant_array& Variant::array_for_update() {
 }
 
 Variant_array::Variant_array(std::vector<Array_bound> bounds) : bounds_(std::move(bounds)) {
-    std::size_t size = bounds_.empty() ? 0 : 1;
-    for (const auto& b : bounds_) size *= static_cast<std::size_t>(b.count());
-    cells_.resize(size);
+    int64_t size = bounds_.empty() ? 0 : 1;
+    for (const auto& b : bounds_) {
+        size *= b.count();
+        if (size > Max_array_cells)
+            throw Automation_error(Error_number::Out_of_memory,
+                                   "Out of memory: an array holds at most " + std::to_string(Max_array_cells) +
+                                       " cells");
+    }
+    cells_.resize(static_cast<std::size_t>(size));
 }
 
 std::size_t Variant_array::offset(const int32_t* indices, std::size_t count) const {

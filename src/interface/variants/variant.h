@@ -29,7 +29,9 @@ enum class Kind : uint16_t {
 
 // Automation error numbers that a failed call reports.
 namespace Error_number {
+constexpr int Invalid_procedure_call = 5;
 constexpr int Overflow = 6;
+constexpr int Out_of_memory = 7;
 constexpr int Subscript_out_of_range = 9;
 constexpr int Division_by_zero = 11;
 constexpr int Type_mismatch = 13;
@@ -120,8 +122,12 @@ private:
 struct Array_bound {
     int32_t lower;
     int32_t upper;
-    int32_t count() const { return upper >= lower ? upper - lower + 1 : 0; }
+    int64_t count() const { return upper >= lower ? int64_t{upper} - lower + 1 : 0; }
 };
+
+// The most cells an array may hold; a larger shape fails with out of memory before
+// anything is allocated, whatever its bounds (a span of the whole 32-bit range included).
+constexpr int64_t Max_array_cells = int64_t{1} << 24;
 
 // An array of variants of any rank; cells in storage order, first index fastest.
 class Variant_array {
@@ -211,6 +217,7 @@ struct Civil_date {
     int32_t day;
 };
 Civil_date Civil_from_serial(double serial);
+std::string Iso_date_text(double serial);  // YYYY-MM-DD
 int64_t Serial_from_civil(int64_t year, int32_t month, int32_t day);
 
 // Platform services: the message box and the text conversions. The defaults read

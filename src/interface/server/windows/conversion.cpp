@@ -13,7 +13,6 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "automation text is UTF-16");
 
 namespace {
 
-constexpr int Out_of_memory = 7;
 constexpr int Array_locked = 10;
 constexpr int Object_not_set = 91;
 constexpr int Member_not_supported = 438;
@@ -21,7 +20,6 @@ constexpr int Wrong_argument_count = 450;
 
 std::string Description_of(int number) {
     switch (number) {
-    case Out_of_memory: return "Out of memory";
     case Array_locked: return "This array is fixed or temporarily locked";
     case Object_not_set: return "Object variable or With block variable not set";
     case Member_not_supported: return "Object doesn't support this property or method";
@@ -46,7 +44,7 @@ std::u16string Text_of(BSTR text) {
 
 BSTR Allocated_string(const std::u16string& text) {
     BSTR result = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
-    if (!result) Fail_number(Out_of_memory);
+    if (!result) Fail_number(Error_number::Out_of_memory);
     return result;
 }
 
@@ -232,7 +230,7 @@ SAFEARRAY* To_safearray(const Variant_array& array) {
     std::vector<SAFEARRAYBOUND> bounds;
     for (const Array_bound& b : array.bounds()) bounds.push_back({static_cast<ULONG>(b.count()), b.lower});
     Array_owner result{SafeArrayCreate(VT_VARIANT, static_cast<UINT>(bounds.size()), bounds.data())};
-    if (!result.array) Fail_number(Out_of_memory);
+    if (!result.array) Fail_number(Error_number::Out_of_memory);
     {
         Array_access access(result.array);
         auto* cells = reinterpret_cast<VARIANT*>(access.data());
@@ -372,7 +370,7 @@ int Error_number_of(HRESULT status) {
     case DISP_E_DIVBYZERO: return Error_number::Division_by_zero;
     case DISP_E_TYPEMISMATCH: return Error_number::Type_mismatch;
     case DISP_E_PARAMNOTOPTIONAL: return Error_number::Argument_not_optional;
-    case E_OUTOFMEMORY: return Out_of_memory;
+    case E_OUTOFMEMORY: return Error_number::Out_of_memory;
     case DISP_E_ARRAYISLOCKED: return Array_locked;
     case E_NOINTERFACE:
     case DISP_E_MEMBERNOTFOUND:

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int Out_of_memory = 7;
 constexpr int Internal_error = 51;
 
 void Write_back_changed(const Method_entry& method, const std::vector<VARIANT>& args,
@@ -72,7 +71,7 @@ HRESULT Run_method(fendrel& engine, const Method_entry& method, const std::vecto
     } catch (const Automation_error& error) {
         failure = {error.number(), error.what()};
     } catch (const std::bad_alloc&) {
-        failure = {Out_of_memory, "Out of memory"};
+        failure = {Error_number::Out_of_memory, Error_description(Error_number::Out_of_memory)};
     } catch (const std::exception& error) {
         failure = {Internal_error, error.what()};
     }
