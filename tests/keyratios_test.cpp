@@ -33,7 +33,7 @@ Variant Cash_flows(const Variant& settlement, double A, std::vector<Row> rows) {
     return Variant::Array(std::move(table));
 }
 
-// The two-year bond of the worked examples: 5 on 1 January 2002, 105 on 1 January 2003.
+// The two-year test bond: 5 on 1 January 2002, 105 on 1 January 2003.
 Variant Two_year_bond(double A = 0) {
     return Cash_flows(Date(2001, 1, 1), A, {{Date(2002, 1, 1), R8(0), R8(5)}, {Date(2003, 1, 1), R8(100), R8(5)}});
 }
@@ -84,7 +84,7 @@ private:
     std::function<void(const std::string&)> saved_;
 };
 
-// The engine as Cashflow calls it, with the settings of the worked examples.
+// The engine as Cashflow calls it, with the test bond's settings.
 struct Engine_call {
     Variant pmt_array;
     Variant drate;
@@ -330,7 +330,7 @@ TEST(AddDiscountedFlow, SpansInPeriodsAreDoubles) {
 
 // ---- Request dispatch ----------------------------------------------------------------
 
-TEST_F(Keyratios, WorkedFiguresOfTheAnnualYield) {
+TEST_F(Keyratios, FiguresOfTheAnnualYield) {
     auto values = Elements(
         Calc(Two_year_bond(), Request({R8(5), I2(0), I2(0), I2(7), I2(8), I2(9), I2(10), I2(11), I2(14), I2(15)})));
     const double expected[] = {100, 100, 1.9523809524, 1.8594104308, 1.8594104308, 5.2694093510, 0.0263470468};
@@ -338,7 +338,7 @@ TEST_F(Keyratios, WorkedFiguresOfTheAnnualYield) {
     for (std::size_t i = 0; i < 7; ++i) EXPECT_NEAR(values[i], expected[i], 5e-11) << i;
 }
 
-TEST_F(Keyratios, WorkedFiguresOfTheSemiAnnualYield) {
+TEST_F(Keyratios, FiguresOfTheSemiAnnualYield) {
     auto values = Elements(Calc(Two_year_bond(), Request({R8(5), I2(1), I2(0), I2(8), I2(9), I2(12), I2(16)})));
     const double expected[] = {99.8838896849, 1.9523539582, 1.9047355690, 4.6003463213};
     ASSERT_EQ(values.size(), 4u);
@@ -443,13 +443,13 @@ TEST_F(Keyratios, DrivingYieldFollowedByTheOtherCompounding) {
 }
 
 TEST_F(Keyratios, RiskFiguresFromThePrice) {
-    // Clean price 100 is the annual yield 5: the worked figures of that yield.
+    // Clean price 100 is the annual yield 5: the figures of that yield.
     auto values =
         Elements(Calc(Two_year_bond(), Request({R8(100), I2(7), I2(0), I2(9), I2(10), I2(11), I2(14), I2(15)})));
     const double expected[] = {1.9523809524, 1.8594104308, 1.8594104308, 5.2694093510, 0.0263470468};
     ASSERT_EQ(values.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(values[i], expected[i], 5e-11) << i;
-    // The semi-annual yield 5 gives the dirty price 99.8838896849 and the worked figures.
+    // The semi-annual yield 5 gives the dirty price 99.8838896849 and its figures.
     auto semi = Elements(Calc(Two_year_bond(), Request({R8(99.8838896849), I2(7), I2(0), I2(1), I2(12), I2(16)})));
     ASSERT_EQ(semi.size(), 3u);
     // Newton stops once the price is within 0.00001, before the last step.
@@ -623,7 +623,7 @@ struct Market_call {
     double Margin() { return To_double(FuncLib::Discount_margin(mode, value, pmt_array, ref1, ref2, cpy, basis)); }
 };
 
-TEST(MoneyMarket, WorkedExamples) {
+TEST(MoneyMarket, PricesOfAYieldAndAMargin) {
     Market_call m;
     const double r = std::pow(1 + 0.04 * 365.25 / 360, 0.25) - 1;
     EXPECT_NEAR(m.Yield(), 2 / 1.01 + 102 / (1.01 * (1 + r)), 1e-12);

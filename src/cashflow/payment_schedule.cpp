@@ -21,7 +21,7 @@ Variant Add_months(Arguments& a, Working_values& w, Variant& date, Variant& mont
     return FuncLib::Addmonth(date, months, a.is_imm, w.eom, a.eom_con, w.d);
 }
 
-// Step 1: the client's previous and next coupon dates, or the computed ones.
+// The client's previous and next coupon dates, or the computed ones.
 void Reference_dates(Arguments& a, Working_values& w) {
     Variant& S = a.settlement;
     w.prev = a.prev_d.Is_missing() ? 0.0 : To_date(a.prev_d);
@@ -39,7 +39,7 @@ void Reference_dates(Arguments& a, Working_values& w) {
             FuncLib::Previous_pay_date(S, a.maturity, a.cpy, a.is_imm, no_month_end, a.eom_con, a.cal_conv));
 }
 
-// Step 2: cal_conv = 10 c + d, with 0 <= d <= 9.
+// cal_conv = 10 c + d, with 0 <= d <= 9.
 void Digits_and_choices(Arguments& a, Working_values& w) {
     const double code = To_double(a.cal_conv);
     const double digit = code - 10.0 * std::floor(code / 10.0);
@@ -49,7 +49,7 @@ void Digits_and_choices(Arguments& a, Working_values& w) {
     w.adjusted = Is_set(a.Adj_pmts);
 }
 
-// Steps 3 and 4: the month-end flag of maturity, and the IMM move of maturity and prev.
+// The month-end flag of maturity, and the IMM move of maturity and prev.
 void Maturity(Arguments& a, Working_values& w) {
     w.eom = Variant::Bool(Is_set(FuncLib::Is_month_end(a.maturity, w.d)));
     if (!Is_set(a.is_imm)) {
@@ -62,7 +62,7 @@ void Maturity(Arguments& a, Working_values& w) {
     w.prev = To_date(Add_months(a, w, prev, zero));
 }
 
-// Step 5: sp, and the refusal of a grid the rows cannot follow. The rows advance by
+// sp, and the refusal of a grid the rows cannot follow. The rows advance by
 // sp / cpy grid rows and 12 / cpy months from one payment to the next: a step of 0 or
 // below (sp at most half of cpy, or a non-positive sp or cpy) would roll the same row
 // forever, a step that is no whole number would place the payment rows off the grid, and
@@ -77,7 +77,7 @@ void Grid_frequency(Arguments& a) {
                                "whole multiple of cpy");
 }
 
-// Step 6: the next coupon date N1, the next grid date N2, and the number of grid rows n.
+// The next coupon date N1, the next grid date N2, and the number of grid rows n.
 void Grid_size(Arguments& a, Working_values& w) {
     Variant& S = a.settlement;
     w.N1 = To_date(FuncLib::Next_pay_date(S, w.M, a.cpy, a.is_imm, w.eom, a.eom_con, w.d));
@@ -89,12 +89,12 @@ void Grid_size(Arguments& a, Working_values& w) {
     w.n = To_int16((years + months / 12.0) * sp + sp / cpy - w.f);
 }
 
-// Step 7: no payment falls after settlement.
+// No payment falls after settlement.
 bool No_payment(Arguments& a, Working_values& w) {
     return Is_set(Or(Lt(w.M, w.next), Le(w.M, a.settlement)));
 }
 
-// Steps 8 and 9: the table, the settlement row's date and the first coupon row.
+// The table, the settlement row's date and the first coupon row.
 void First_coupon_row(Arguments& a, Working_values& w) {
     w.table = Cashflow_array(w.n);
     w.table.date(1) = Variant::Date(To_date(a.settlement));
@@ -106,7 +106,7 @@ void First_coupon_row(Arguments& a, Working_values& w) {
     w.single_payment_row = w.n <= 1 || w.r1 > w.n;
 }
 
-// Step 10: first and last redemption dates (stored in place) and the redemption count.
+// First and last redemption dates (stored in place) and the redemption count.
 void Redemption_dates_and_count(Arguments& a, Working_values& w) {
     Default_to(a.fst_red, Variant::I2(0));
     if (Is_equal(a.fst_red, 0)) a.fst_red = w.table.date(w.r1);
@@ -117,7 +117,7 @@ void Redemption_dates_and_count(Arguments& a, Working_values& w) {
     w.count = Variant::I2(To_int16((years + months / 12.0) * To_double(a.cpy) + 1.0));
 }
 
-// Step 11: xd_date is 0 (none), a number of days before the first coupon date (below
+// xd_date is 0 (none), a number of days before the first coupon date (below
 // 365), or the ex-dividend date itself.
 void Ex_dividend_flag(Arguments& a, Working_values& w) {
     Variant& S = a.settlement;
@@ -132,7 +132,7 @@ void Ex_dividend_flag(Arguments& a, Working_values& w) {
     w.notex = w.ex ? 0 : 1;
 }
 
-// Step 12: the bounds of the first interest period and its amounts.
+// The bounds of the first interest period and its amounts.
 void First_period(Arguments& a, Working_values& w) {
     w.u1 = To_date(w.table.date(w.r1));
     w.a1 = To_date(Adjusted(a, w, w.u1, w.d));
@@ -169,7 +169,7 @@ Period Roll_row(Arguments& a, Working_values& w, int16_t k) {
     return p;
 }
 
-// Step 14: the payment rows between the first and the final one; returns the counter's
+// The payment rows between the first and the final one; returns the counter's
 // first value beyond n.
 int16_t Later_rows(Arguments& a, Working_values& w) {
     w.months = Variant::I2(To_int16(12.0 / To_double(a.cpy)));
@@ -184,7 +184,7 @@ int16_t Later_rows(Arguments& a, Working_values& w) {
     return k;
 }
 
-// Step 15: the final row, which repays everything still outstanding.
+// The final row, which repays everything still outstanding.
 void Final_row(Arguments& a, Working_values& w, int16_t k) {
     const Period p = Roll_row(a, w, k);
     Final_row_amounts(a, w, k, p.B, p.E);

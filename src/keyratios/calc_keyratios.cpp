@@ -76,7 +76,7 @@ void Solve(Call& q, Variant& driving_type, Variant& c, Variant& value) {
                          q.next_pay, q.cpy, q.simple);
 }
 
-// Step 4: the clean price from the driving value. False when the call ends with Empty.
+// The clean price from the driving value. False when the call ends with Empty.
 bool Drive(Call& q) {
     const int16_t dtype = q.dtype.i2();
     const double v = q.v.r8();
@@ -120,7 +120,7 @@ int32_t Slot_of(double S) {
     return k;
 }
 
-// Step 7 for one return type whose slot k is still 0; P is the clean price after the
+// One return type whose slot k is still 0; P is the clean price after the
 // driving type. False for return type 6, which ends the call with Empty.
 bool Compute(Call& q, double S, double P) {
     const Variant hundred = Variant::I2(100), price = Variant::R8(P);
@@ -155,7 +155,7 @@ namespace FuncLib {
 Variant Calc_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, Variant& cal_con, Variant& coupon,
                        Variant& cpy, Variant& prev_pay, Variant& next_pay, Variant& cal_acc_only,
                        Variant& margin_mode) {
-    // 1. Entry.
+    // Entry.
     Default_to(cal_acc_only, Variant::Bool(true));
     Call q{.red_price = red_price,
            .coupon = coupon,
@@ -170,18 +170,18 @@ Variant Calc_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, V
     q.results = New_results();
     Resolve(drate);
     Default_to(margin_mode, Variant::Bool(false));
-    // 2. Horizon request.
+    // Horizon request.
     if (Is_equal(Request_cell(drate, 4), Horizon_marker)) return Horizon_request(drate, q.payments);
-    // 3. Request header.
+    // Request header.
     Read_header(q, drate, cal_acc_only);
-    // 4.-5. The clean price from the driving type; the dirty price from it.
+    // The clean price from the driving type; the dirty price from it.
     if (!Drive(q)) return Variant();
     Set_slot(q.results, 8, Slot(q.results, 7) - A_of(q.payments));
-    // 6. The result array.
+    // The result array.
     if (q.count < 1) Fail(Error_number::Subscript_out_of_range);
     Variant_array answer({{1, q.count}});
     const double P = Slot(q.results, 7);
-    // 7.-8. Each return type from its slot, computed when the slot is still 0.
+    // Each return type from its slot, computed when the slot is still 0.
     for (int16_t i = 1; i <= q.count; ++i) {
         const double S = To_double(Request_cell(drate, q.first - 1 + i));
         const int32_t k = Slot_of(S);

@@ -7,14 +7,12 @@ namespace FuncLib {
 
 Variant Horizon_value(Variant& horizon, Variant& rate, Variant& rate_type, Variant& pmt_array) {
     using Key_figures::Cell;
-    // 1.
     const int16_t n = Upper_bound(pmt_array);
     double b = To_double(rate);
-    // 2. A semi-annually compounded rate becomes its annual effective rate.
+    // A semi-annually compounded rate becomes its annual effective rate.
     if (Is_equal(rate_type, 1)) b = ((1 + b / 200) * (1 + b / 200) - 1) * 100;
-    // 3.
     Variant value = Variant::I2(0);
-    // 4. Rows in date order up to the horizon, each compounded over its 30E/360 years to it.
+    // Rows in date order up to the horizon, each compounded over its 30E/360 years to it.
     const Variant growth = Variant::R8(1 + b * 0.01);
     for (int32_t k = 2; k <= n; ++k) {
         if (Is_set(Gt(Cell(pmt_array, k, 1), horizon))) break;
@@ -24,7 +22,6 @@ Variant Horizon_value(Variant& horizon, Variant& rate, Variant& rate_type, Varia
         const Variant t = Day_count_fraction(horizon, pay_date, cal_con, ppd, npd, cpy);
         value = value + Power(growth, t) * (Cell(pmt_array, k, 2) + Cell(pmt_array, k, 3));
     }
-    // 5.
     return value;
 }
 

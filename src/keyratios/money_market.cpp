@@ -138,10 +138,10 @@ namespace FuncLib {
 
 Variant Money_market_yield(Variant& mode, Variant& value, Variant pmt_array, Variant& coupon, Variant& cpy,
                            Variant& basis) {
-    // 1. The function's own copy of the array; the caller's stays as it is.
+    // The function's own copy of the array; the caller's stays as it is.
     Resolve(pmt_array);
     const Broken_period b = Broken_period_of(pmt_array);
-    // 2. The yield, or the target dirty price and the current yield as the starting yield.
+    // The yield, or the target dirty price and the current yield as the starting yield.
     const bool rate_given = Rate_given(mode);
     double y = 0, P = 0;
     if (rate_given) {
@@ -150,13 +150,12 @@ Variant Money_market_yield(Variant& mode, Variant& value, Variant pmt_array, Var
         P = Target_dirty_price(mode, value, pmt_array);
         y = To_double(coupon * Variant::I2(100) / Variant::R8(P + A_of(pmt_array)));
     }
-    // 3. Column 1 of the copy: the coupon periods N(k) from the first payment date.
+    // Column 1 of the copy: the coupon periods N(k) from the first payment date.
     Variant_array& copy = pmt_array.array_for_update();
     for (int32_t k = 2; k <= b.n; ++k) {
         const int16_t days = Common::Days_30_360(b.first, To_date(copy.at({k, 1})), Variant::Bool(true));
         copy.at({k, 1}) = Variant::R8(To_double(Variant::I2(days) * cpy / Variant::I2(360)));
     }
-    // 4.-5.
     double S = 0;
     y = Search(
         rate_given, y, P, [&](double x) { return Money_market_value(pmt_array, b, x, cpy, basis); }, S,
@@ -166,10 +165,9 @@ Variant Money_market_yield(Variant& mode, Variant& value, Variant pmt_array, Var
 
 Variant Discount_margin(Variant& mode, Variant& value, Variant& pmt_array, Variant& ref1, Variant& ref2, Variant& cpy,
                         Variant& basis) {
-    // 1.
     Resolve(pmt_array);
     const Broken_period b = Broken_period_of(pmt_array);
-    // 2. The margin, or the target dirty price and a margin of 0 to start from.
+    // The margin, or the target dirty price and a margin of 0 to start from.
     const bool rate_given = Rate_given(mode);
     double m = 0, P = 0;
     if (rate_given) {
@@ -177,7 +175,7 @@ Variant Discount_margin(Variant& mode, Variant& value, Variant& pmt_array, Varia
     } else {
         P = Target_dirty_price(mode, value, pmt_array);
     }
-    // 3.-4. Row k lies k - 2 coupon periods after the first payment date.
+    // Row k lies k - 2 coupon periods after the first payment date.
     const Margin_rates rates{ref1, ref2, cpy, basis};
     double S = 0;
     m = Search(

@@ -77,28 +77,28 @@ namespace FuncLib {
 Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, Variant& cf, Variant& y, Variant& settle,
                             Variant& first, Variant& pay_date, Variant& cal_con, Variant& disc, Variant& prev_pay,
                             Variant& next_pay, Variant& cpy, Variant& simple) {
-    // 1. Years from the first payment date to this flow, under the discounting convention.
+    // Years from the first payment date to this flow, under the discounting convention.
     Refuse_early_date(pay_date, "payment date");
     const Variant g = Day_count_fraction(pay_date, first, disc, prev_pay, next_pay, cpy);
-    // 2. Years from settlement to the first payment date, under cal_con.
+    // Years from settlement to the first payment date, under cal_con.
     Refuse_early_date(first, "payment date");
     const Variant f = Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
-    // 3. The same spans in compounding periods, in double precision: a single-precision
+    // The same spans in compounding periods, in double precision: a single-precision
     // fraction is widened before it is multiplied.
     const Variant periods_per_year = c + Variant::I2(1);
     const double G = To_double(g) * To_double(periods_per_year), F = To_double(f) * To_double(periods_per_year);
-    // 4. Whole periods to the flow, and the fraction of the broken first period.
+    // Whole periods to the flow, and the fraction of the broken first period.
     const double E = std::trunc(F) + G, r = F - std::trunc(F);
-    // 5. Yield per period in percent.
+    // Yield per period in percent.
     const double p = To_double(y / periods_per_year);
-    // 6.-7. Discount over the whole periods, then over the broken fraction.
+    // Discount over the whole periods, then over the broken fraction.
     double v = Quotient(To_double(cf), Raised(1 + p / 100, E));
     if (Is_set(simple)) {
         v = Quotient(v, 1 + p * r / 100);
     } else {
         v = Quotient(v, Raised(1 + p / 100, r));
     }
-    // 8. Time in periods, and the three sums.
+    // Time in periods, and the three sums.
     const double t = r + E;
     S0 = S0 + Variant::R8(v);
     S1 = S1 + Variant::R8(t * v);
@@ -109,12 +109,12 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
 Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant& value, Variant& coupon,
                     Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
                     Variant& cpy, Variant& simple) {
-    // 1. Settlement, first payment date, last row.
+    // Settlement, first payment date, last row.
     Flow_setting w{pmt_array, c, cal_con, disc, prev_pay, next_pay, cpy, simple, Variant(), Variant(), 0};
     w.settle = Variant::Date(To_date(Cell(pmt_array, 1, 1)));
     w.first = Variant::Date(To_date(Cell(pmt_array, 2, 1)));
     w.n = Upper_bound(pmt_array);
-    // 2. Yield mode takes the yield; price mode the target dirty price and a starting yield.
+    // Yield mode takes the yield; price mode the target dirty price and a starting yield.
     const bool yield_mode = Is_set(Le(driving_type, Variant::I2(1)));
     double y = 0, P = 0;
     if (yield_mode) {
@@ -124,10 +124,10 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
         if (Is_equal(driving_type, 7)) P = P - A_of(pmt_array);
         y = To_double(coupon * Variant::I2(100) / Variant::R8(P + A_of(pmt_array)));
     }
-    // 3. Without accrued interest the broken period counts under the discounting convention.
+    // Without accrued interest the broken period counts under the discounting convention.
     const int16_t h = To_int16(c + Variant::I2(1));
     if (Is_equal(Cell(pmt_array, 1, 3), 0)) cal_con = disc;
-    // 4.-8. Evaluate; in price mode take Newton steps until the price fits. A step that
+    // Evaluate; in price mode take Newton steps until the price fits. A step that
     // leaves the computable yields, or a search that does not meet the tolerance in time,
     // hands over to a bracketed search.
     const double periods_per_year = To_double(c + Variant::I2(1));
@@ -178,10 +178,9 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
         s = Evaluate(w, y);
         risk = Risk_at(s, y, periods_per_year, h);
     }
-    // 9.-12. The figures of the last evaluation.
+    // The figures of the last evaluation.
     const double dirty = yield_mode ? s.S0 : P;
     Write_slots(results, To_int16(c), h, y, dirty, A_of(pmt_array), s, risk);
-    // 13.
     return Variant::I2(0);
 }
 
