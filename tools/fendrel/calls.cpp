@@ -1,7 +1,8 @@
 #include "calls.h"
 
+#include <sstream>
+
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 const Method_entry& Method_named(const std::string& name) {
     const Method_entry* m = Find_method(name);
@@ -25,55 +26,101 @@ Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
     return outcome;
 }
 
-ordered_json Response(const Call_outcome& outcome) {
-    ordered_json j;
-    if (outcome.result)
-        j["result"] = To_json(*outcome.result);
-    else
-        j["error"] = {{"number", outcome.error->number()}, {"description", outcome.error->what()}};
-    j["args"] = ordered_json::array();
-    for (const auto& a : outcome.args) j["args"].push_back(To_json(a));
-    j["messages"] = outcome.messages;
-    return j;
+void Write_response(std::ostream& out, const Call_outcome& outcome) {
+    Json_writer response(out);
+    if (outcome.result) {
+        response.Text("{\"result\":");
+        Write_json(response, *outcome.result);
+    } else {
+        response.Text("{\"error\":{\"number\":");
+        response.Integer(outcome.error->number());
+        response.Text(",\"description\":");
+        response.String(outcome.error->what());
+        response.Text("}");
+    }
+    response.Text(",\"args\":[");
+    for (std::size_t i = 0; i < outcome.args.size(); ++i) {
+        if (i) response.Text(",");
+        Write_json(response, outcome.args[i]);
+    }
+    response.Text("],\"messages\":[");
+    for (std::size_t i = 0; i < outcome.messages.size(); ++i) {
+        if (i) response.Text(",");
+        response.String(outcome.messages[i]);
+    }
+    response.Text("]}");
 }
 
 namespace {
 
 // Requests nest arrays only a few levels deep; deeper input is refused while parsing.
-json Parse_request(const std::string& line) {
-    constexpr int Max_depth = 64;
-    return json::parse(line, [](int depth, json::parse_event_t, json&) {
-        if (depth > Max_depth) throw Input_error("request nested too deeply");
-        return true;
-    });
-}
+constexpr std::size_t Max_request_depth = 64;
 
-ordered_json Batch_request(const std::string& line) {
-    json request = Parse_request(line);
+const char* const Out_of_memory_answer = R"({"invalid":"not enough memory for this request"})";
+
+// The call a batch line asks for. Its JSON is freed as the arguments are read.
+Call_outcome Batch_call(const std::string& line) {
+    json request = Parse_json_line(line, Max_request_depth);
     if (!request.is_object() || !request.contains("method") || !request["method"].is_string())
         throw Input_error("a request is an object with a method name");
     const Method_entry& method = Method_named(request["method"].get<std::string>());
     std::vector<Variant> positional;
     if (request.contains("args")) {
         if (!request["args"].is_array()) throw Input_error("args must be a list");
-        for (const auto& a : request["args"]) positional.push_back(From_json(a));
+        positional.reserve(request["args"].size());
+        for (auto& a : request["args"]) positional.push_back(From_json(std::move(a)));
     }
     Named_arguments named;
     if (request.contains("named")) {
         if (!request["named"].is_object()) throw Input_error("named must be an object");
-        for (const auto& [name, value] : request["named"].items()) named.emplace_back(name, From_json(value));
+        for (auto& [name, value] : request["named"].items()) named.emplace_back(name, From_json(std::move(value)));
     }
-    return Response(Call(method, Arrange_arguments(method, std::move(positional), named)));
+    return Call(method, Arrange_arguments(method, std::move(positional), named));
+}
+
+void Write_invalid(std::ostream& out, const std::string& reason) {
+    Json_writer answer(out);
+    answer.Text("{\"invalid\":");
+    answer.String(reason);
+    answer.Text("}");
 }
 
 }  // namespace
 
-std::string Batch_answer(const std::string& line) {
-    ordered_json response;
+void Write_batch_answer(std::ostream& out, const std::string& line) {
+    std::optional<Call_outcome> outcome;
+    std::string invalid;
     try {
-        response = Batch_request(line);
-    } catch (const std::exception& e) {
-        response = {{"invalid", e.what()}};
+        outcome = Batch_call(line);
+    } catch (const Input_error& e) {
+        invalid = e.what();
+    } catch (const Usage_error& e) {
+        invalid = e.what();
+    } catch (const Automation_error& e) {
+        invalid = e.what();
+    } catch (const std::bad_alloc&) {
+        out << Out_of_memory_answer;
+        return;
+    } catch (const std::exception&) {
+        invalid = "the request could not be read";
     }
-    return response.dump();
+    if (outcome)
+        Write_response(out, *outcome);
+    else
+        Write_invalid(out, invalid);
+}
+
+std::string Batch_answer(const std::string& line) {
+    try {
+        std::ostringstream out;
+        Write_batch_answer(out, line);
+        if (out) return out.str();
+    } catch (const std::bad_alloc&) {
+        // answered below, as when the stream could not grow
+    }
+    return Out_of_memory_answer;
+}
+
+void Write_too_long_answer(std::ostream& out, std::size_t max_line_bytes) {
+    Write_invalid(out, "line longer than " + std::to_string(max_line_bytes) + " bytes");
 }

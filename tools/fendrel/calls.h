@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,16 @@ Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
                   std::function<void(const std::string&)> sink = {});
 
 // {"result": V, "args": [...], "messages": [...]} or {"error": {...}, "args": ..., "messages": ...}
-nlohmann::ordered_json Response(const Call_outcome& outcome);
+void Write_response(std::ostream& out, const Call_outcome& outcome);
+
+// The longest batch line read unless the command is told otherwise.
+constexpr std::size_t Default_max_line_bytes = std::size_t{16} << 20;
 
 // The answer to one line of batch input, as one line of JSON without its newline: the
-// response, or {"invalid": "reason"} when the line is no valid request.
+// response, or {"invalid": "reason"} when the line is no valid request. It is valid UTF-8
+// whatever the line holds.
+void Write_batch_answer(std::ostream& out, const std::string& line);
 std::string Batch_answer(const std::string& line);
+
+// {"invalid": "line longer than N bytes"}, for a line that was skipped unread.
+void Write_too_long_answer(std::ostream& out, std::size_t max_line_bytes);

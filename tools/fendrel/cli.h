@@ -2,11 +2,14 @@
 // arguments, the human output, and the JSON form.
 #pragma once
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "interface/variants/variant.h"
+#include "json_writer.h"
 
 // An argument or JSON value that does not describe a variant.
 class Input_error : public std::runtime_error {
@@ -22,5 +25,17 @@ std::string Format_result(const Variant& v);
 std::string Format_date(double serial);  // ISO form, or date:SERIAL when it has none
 std::string Format_double(double x);     // shortest round trip, with a '.' or exponent
 
-nlohmann::ordered_json To_json(const Variant& v);
-Variant From_json(const nlohmann::json& j);
+void Write_json(Json_writer& out, const Variant& v);
+// Reads a variant from its JSON form, freeing the JSON as it goes.
+Variant From_json(nlohmann::json&& j);
+
+// One line of JSON text; text that is no UTF-8 or no JSON, or nests more than max_depth
+// lists and objects, fails with an Input_error that says where.
+nlohmann::json Parse_json_line(const std::string& line, std::size_t max_depth);
+
+// The offset of the first byte that is not part of valid UTF-8, or npos.
+std::size_t Invalid_utf8_at(std::string_view text);
+
+// A double that rounds to a finite single: below the midpoint between the largest single
+// and 2^128.
+inline bool Fits_single(double x) { return std::fabs(x) < 0x1.ffffffp127; }

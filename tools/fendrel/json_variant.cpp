@@ -1,35 +1,101 @@
 // The JSON form of a variant, both ways.
+#include <algorithm>
 #include <cmath>
 
 #include "cli.h"
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json Tagged(const char* vt) { return ordered_json{{"vt", vt}}; }
-
-ordered_json Tagged(const char* vt, ordered_json value) {
-    ordered_json j = Tagged(vt);
-    j["value"] = std::move(value);
-    return j;
+// {"vt":"KIND"} and {"vt":"KIND","value":VALUE}
+void Open(Json_writer& out, std::string_view vt) {
+    out.Text("{\"vt\":\"");
+    out.Text(vt);
+    out.Text("\"");
 }
 
-ordered_json Number(double x) {
-    if (std::trunc(x) == x && std::fabs(x) < 9e15) return static_cast<int64_t>(x);
-    return x;
+void Write_tagged(Json_writer& out, std::string_view vt) {
+    Open(out, vt);
+    out.Text("}");
+}
+
+void Write_integer(Json_writer& out, std::string_view vt, int64_t value) {
+    Open(out, vt);
+    out.Text(",\"value\":");
+    out.Integer(value);
+    out.Text("}");
+}
+
+void Write_real(Json_writer& out, std::string_view vt, double value) {
+    Open(out, vt);
+    out.Text(",\"value\":");
+    out.Real(value);
+    out.Text("}");
+}
+
+void Write_bool(Json_writer& out, bool value) {
+    Open(out, "Bool");
+    out.Text(value ? ",\"value\":true}" : ",\"value\":false}");
+}
+
+void Write_string(Json_writer& out, const std::string& value) {
+    Open(out, "String");
+    out.Text(",\"value\":");
+    out.String(value);
+    out.Text("}");
+}
+
+// The serial, whole ones as integers, and its ISO text.
+void Write_date(Json_writer& out, double serial) {
+    Open(out, "Date");
+    out.Text(",\"value\":");
+    if (std::trunc(serial) == serial && std::fabs(serial) < 9e15)
+        out.Integer(static_cast<int64_t>(serial));
+    else
+        out.Real(serial);
+    out.Text(",\"text\":");
+    out.String(Format_date(serial));
+    out.Text("}");
+}
+
+void Bound_list(Json_writer& out, const Variant_array& a, int32_t Array_bound::*end) {
+    out.Text("[");
+    for (std::size_t d = 0; d < a.bounds().size(); ++d) {
+        if (d) out.Text(",");
+        out.Integer(a.bounds()[d].*end);
+    }
+    out.Text("]");
 }
 
 // Cells nested with the first index outermost, from storage order (first index fastest).
-ordered_json Nested(const Variant_array& a, std::size_t dim, std::vector<int32_t>& index) {
-    ordered_json list = ordered_json::array();
+void Nested(Json_writer& out, const Variant_array& a, std::size_t dim, std::vector<int32_t>& index) {
     const Array_bound& b = a.bounds()[dim];
-    for (int32_t i = b.lower; i <= b.upper; ++i) {
-        index[dim] = i;
-        list.push_back(dim + 1 == a.bounds().size() ? To_json(a.at(index)) : Nested(a, dim + 1, index));
+    out.Text("[");
+    for (int64_t i = b.lower; i <= b.upper; ++i) {
+        if (i != b.lower) out.Text(",");
+        index[dim] = static_cast<int32_t>(i);
+        if (dim + 1 == a.bounds().size())
+            Write_json(out, a.at(index));
+        else
+            Nested(out, a, dim + 1, index);
     }
-    return list;
+    out.Text("]");
+}
+
+void Write_array(Json_writer& out, const Variant_array& a) {
+    Open(out, "Array");
+    out.Text(",\"lbound\":");
+    Bound_list(out, a, &Array_bound::lower);
+    out.Text(",\"ubound\":");
+    Bound_list(out, a, &Array_bound::upper);
+    out.Text(",\"value\":");
+    std::vector<int32_t> index(a.bounds().size());
+    if (a.cells().empty())
+        out.Text("[]");
+    else
+        Nested(out, a, 0, index);
+    out.Text("}");
 }
 
 [[noreturn]] void Bad(const std::string& what) { throw Input_error(what); }
@@ -52,38 +118,38 @@ Variant Bare_integer(int64_t value) {
     return Variant::R8(static_cast<double>(value));
 }
 
-Variant Bare_list(const json& j) {
-    std::vector<Variant> items;
-    bool rows = !j.empty();
-    for (const auto& item : j) {
-        items.push_back(From_json(item));
-        rows = rows && item.is_array();
-    }
+// The upper bound of a dimension of n items from 1 (or from 0, one less); beyond the 32-bit
+// range it stays at the top, where the array's cell limit refuses it.
+int32_t Last_index(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
+
+// A list of lists is a table, rows first; any other list is 1-D from 0. Each item's JSON is
+// freed once it is read, and each row once its cells are in the table.
+Variant Bare_list(json& j) {
+    const bool rows = !j.empty() && std::all_of(j.begin(), j.end(), [](const json& item) { return item.is_array(); });
     if (!rows) {
-        Variant_array a({{0, static_cast<int32_t>(items.size()) - 1}});
-        a.cells() = std::move(items);
+        Variant_array a({{0, Last_index(j.size()) - 1}});
+        for (std::size_t i = 0; i < j.size(); ++i) a.cells()[i] = From_json(std::move(j[i]));
         return Variant::Array(std::move(a));
     }
     const std::size_t columns = j.front().size();
-    Variant_array a = Make_table(static_cast<int32_t>(items.size()), static_cast<int32_t>(columns));
-    for (std::size_t r = 0; r < items.size(); ++r) {
-        const auto& row = items[r].array().cells();
-        if (row.size() != columns) Bad("rows of different lengths");
+    Variant_array a = Make_table(Last_index(j.size()), Last_index(columns));
+    for (std::size_t r = 0; r < j.size(); ++r) {
+        const Variant row = From_json(std::move(j[r]));
+        const auto& cells = row.array().cells();
+        if (cells.size() != columns) Bad("rows of different lengths");
         for (std::size_t c = 0; c < columns; ++c)
-            a.at({static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1)}) = row[c];
+            a.at({static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1)}) = cells[c];
     }
     return Variant::Array(std::move(a));
 }
 
-void Fill(Variant_array& a, const json& list, std::size_t dim, std::vector<int32_t>& index) {
+void Fill(Variant_array& a, json& list, std::size_t dim, std::vector<int32_t>& index) {
     const Array_bound& b = a.bounds()[dim];
-    if (!list.is_array() || list.size() != static_cast<std::size_t>(b.count()))
-        Bad("array value does not match its bounds");
-    for (int32_t i = b.lower; i <= b.upper; ++i) {
-        index[dim] = i;
-        const json& item = list[static_cast<std::size_t>(i - b.lower)];
+    for (int64_t i = b.lower; i <= b.upper; ++i) {
+        index[dim] = static_cast<int32_t>(i);
+        json& item = list[static_cast<std::size_t>(i - b.lower)];
         if (dim + 1 == a.bounds().size())
-            a.at(index) = From_json(item);
+            a.at(index) = From_json(std::move(item));
         else
             Fill(a, item, dim + 1, index);
     }
@@ -97,7 +163,7 @@ void Check_shape(const json& list, const std::vector<Array_bound>& bounds, std::
         for (const auto& item : list) Check_shape(item, bounds, dim + 1);
 }
 
-Variant Tagged_array(const json& j) {
+Variant Tagged_array(json& j) {
     if (!j.contains("lbound") || !j.contains("ubound") || !j.contains("value")) Bad("Array needs lbound, ubound and value");
     const json &lb = j["lbound"], &ub = j["ubound"];
     if (!lb.is_array() || !ub.is_array() || lb.size() != ub.size() || lb.empty() || lb.size() > 60)
@@ -116,7 +182,7 @@ Variant Tagged_array(const json& j) {
     return Variant::Array(std::move(a));
 }
 
-Variant Tagged_value(const json& j) {
+Variant Tagged_value(json& j) {
     if (!j["vt"].is_string()) Bad("vt must be a string");
     const std::string vt = j["vt"].get<std::string>();
     if (vt == "Empty") return Variant();
@@ -126,7 +192,11 @@ Variant Tagged_value(const json& j) {
     const json& value = j["value"];
     if (vt == "I2") return Variant::I2(static_cast<int16_t>(Integer(value, INT16_MIN, INT16_MAX, "I2")));
     if (vt == "I4") return Variant::I4(static_cast<int32_t>(Integer(value, INT32_MIN, INT32_MAX, "I4")));
-    if (vt == "R4") return Variant::R4(static_cast<float>(Real(value, "R4")));
+    if (vt == "R4") {
+        const double x = Real(value, "R4");
+        if (!Fits_single(x)) Bad("R4 value out of range");
+        return Variant::R4(static_cast<float>(x));
+    }
     if (vt == "R8") return Variant::R8(Real(value, "R8"));
     if (vt == "Date") {
         double serial = Real(value, "Date");
@@ -135,7 +205,7 @@ Variant Tagged_value(const json& j) {
     }
     if (vt == "String") {
         if (!value.is_string()) Bad("String needs a string value");
-        return Variant::String(To_utf16(value.get<std::string>()));
+        return Variant::String(To_utf16(value.get_ref<const std::string&>()));
     }
     if (vt == "Bool") {
         if (!value.is_boolean()) Bad("Bool needs true or false");
@@ -145,44 +215,20 @@ Variant Tagged_value(const json& j) {
     Bad("unknown vt " + vt);
 }
 
-}  // namespace
-
-ordered_json To_json(const Variant& v) {
-    switch (v.kind()) {
-    case Kind::Empty: return Tagged("Empty");
-    case Kind::Null: return Tagged("Null");
-    case Kind::I2: return Tagged("I2", v.i2());
-    case Kind::I4: return Tagged("I4", v.i4());
-    case Kind::R4: return Tagged("R4", static_cast<double>(v.r4()));
-    case Kind::R8: return Tagged("R8", v.r8());
-    case Kind::Date: {
-        ordered_json j = Tagged("Date", Number(v.r8()));
-        j["text"] = Format_date(v.r8());
-        return j;
+// nlohmann-json's own destructor moves the items of a list aside before freeing them, which
+// takes as much memory again as a long list; freed depth first, the list needs nothing more.
+void Release(json& j) {
+    if (j.is_array()) {
+        auto& items = j.get_ref<json::array_t&>();
+        for (auto& item : items) Release(item);
+        json::array_t().swap(items);
+    } else if (j.is_object()) {
+        for (auto& [name, value] : j.get_ref<json::object_t&>()) Release(value);
     }
-    case Kind::String: return Tagged("String", To_utf8(v.text()));
-    case Kind::Object: return Tagged("Object");
-    case Kind::Error: return Tagged("Error", v.error_code());
-    case Kind::Bool: return Tagged("Bool", v.boolean());
-    case Kind::Array: {
-        const Variant_array& a = v.array();
-        ordered_json j = Tagged("Array");
-        ordered_json lower = ordered_json::array(), upper = ordered_json::array();
-        for (const auto& b : a.bounds()) {
-            lower.push_back(b.lower);
-            upper.push_back(b.upper);
-        }
-        j["lbound"] = lower;
-        j["ubound"] = upper;
-        std::vector<int32_t> index(a.bounds().size());
-        j["value"] = a.cells().empty() ? ordered_json::array() : Nested(a, 0, index);
-        return j;
-    }
-    }
-    return Tagged("Empty");
+    j = nullptr;
 }
 
-Variant From_json(const json& j) {
+Variant Read(json& j) {
     if (j.is_object()) {
         if (!j.contains("vt")) Bad("a variant object needs vt");
         return Tagged_value(j);
@@ -194,7 +240,32 @@ Variant From_json(const json& j) {
         return Bare_integer(j.get<int64_t>());
     }
     if (j.is_number()) return Variant::R8(j.get<double>());
-    if (j.is_string()) return Variant::String(To_utf16(j.get<std::string>()));
+    if (j.is_string()) return Variant::String(To_utf16(j.get_ref<const std::string&>()));
     if (j.is_array()) return Bare_list(j);
     Bad("not a variant");
+}
+
+}  // namespace
+
+void Write_json(Json_writer& out, const Variant& v) {
+    switch (v.kind()) {
+    case Kind::Empty: return Write_tagged(out, "Empty");
+    case Kind::Null: return Write_tagged(out, "Null");
+    case Kind::I2: return Write_integer(out, "I2", v.i2());
+    case Kind::I4: return Write_integer(out, "I4", v.i4());
+    case Kind::R4: return Write_real(out, "R4", v.r4());
+    case Kind::R8: return Write_real(out, "R8", v.r8());
+    case Kind::Date: return Write_date(out, v.r8());
+    case Kind::String: return Write_string(out, To_utf8(v.text()));
+    case Kind::Object: return Write_tagged(out, "Object");
+    case Kind::Error: return Write_integer(out, "Error", v.error_code());
+    case Kind::Bool: return Write_bool(out, v.boolean());
+    case Kind::Array: return Write_array(out, v.array());
+    }
+}
+
+Variant From_json(json&& j) {
+    Variant v = Read(j);
+    Release(j);
+    return v;
 }

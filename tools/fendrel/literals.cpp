@@ -12,6 +12,8 @@ public:
     explicit Literal_parser(const std::string& text) : s_(text) {}
 
     Variant Parse() {
+        if (auto bad = Invalid_utf8_at(s_); bad != std::string::npos)
+            throw Input_error("bad literal: invalid UTF-8 at byte " + std::to_string(bad + 1));
         Variant v = Value(0);
         Skip_spaces();
         if (pos_ != s_.size()) Error("unexpected text after the value");
@@ -127,17 +129,41 @@ private:
         if (auto colon = w.find(':'); colon != std::string::npos && colon <= 5) {
             if (auto typed = Typed(w.substr(0, colon), w.substr(colon + 1))) return *typed;
         }
-        if (auto date = Parse_invariant_date(To_utf16(w)); date && w.size() >= 10 && w[4] == '-')
+        if (Starts_like_a_date(w)) {
+            auto date = Has_date_form(w) ? Parse_invariant_date(To_utf16(w)) : std::nullopt;
+            if (!date) Error("not a date");
             return Variant::Date(*date);
+        }
         return Number(w);
     }
+
+    static bool Starts_like_a_date(const std::string& w) {
+        return w.size() > 4 && std::all_of(w.begin(), w.begin() + 4, Is_digit) && w[4] == '-';
+    }
+
+    // YYYY-MM-DD, optionally with THH:MM or THH:MM:SS (a space may stand for the T), all
+    // digits; the engine checks the ranges of the fields.
+    static bool Has_date_form(const std::string& w) {
+        const auto fits = [](char form, char c) {
+            return form == 'd' ? Is_digit(c) : form == 'T' ? c == 'T' || c == ' ' : c == form;
+        };
+        for (std::string_view form : {"dddd-dd-dd", "dddd-dd-ddTdd:dd", "dddd-dd-ddTdd:dd:dd"})
+            if (w.size() == form.size() && std::equal(form.begin(), form.end(), w.begin(), fits)) return true;
+        return false;
+    }
+
+    static bool Is_digit(char c) { return c >= '0' && c <= '9'; }
 
     std::optional<Variant> Typed(const std::string& prefix, const std::string& rest) {
         if (prefix == "str") return Variant::String(To_utf16(rest));
         if (prefix == "i2") return Variant::I2(static_cast<int16_t>(Integer(rest, INT16_MIN, INT16_MAX)));
         if (prefix == "i4") return Variant::I4(static_cast<int32_t>(Integer(rest, INT32_MIN, INT32_MAX)));
         if (prefix == "error") return Variant::Error(static_cast<int32_t>(Integer(rest, INT32_MIN, UINT32_MAX)));
-        if (prefix == "r4") return Variant::R4(static_cast<float>(Real(rest)));
+        if (prefix == "r4") {
+            const double x = Real(rest);
+            if (!Fits_single(x)) Error("number too large for a single");
+            return Variant::R4(static_cast<float>(x));
+        }
         if (prefix == "r8") return Variant::R8(Real(rest));
         if (prefix == "date") {
             double serial = Real(rest);
@@ -158,6 +184,7 @@ private:
     double Real(const std::string& w) const {
         auto value = Parse_invariant_number(To_utf16(w));
         if (!value) Error("not a number");
+        if (!std::isfinite(*value)) Error("number too large for a double");
         return *value;
     }
 
