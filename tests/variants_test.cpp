@@ -49,7 +49,8 @@ TEST(Conversions, FollowTheKindOfTheValue) {
     EXPECT_EQ(Error_of([] { To_double(Str(u"1e400")); }), 6);
     EXPECT_EQ(Error_of([] { To_double(Str(u"-1e5000")); }), 6);
     EXPECT_EQ(To_double(Str(u"1e-400")), 0.0);
-    EXPECT_EQ(Error_of([] { To_date(Str(u"2001-02-30")); }), 13);
+    for (const char16_t* text : {u"2001-02-30", u"2001-03-01T-1:-5", u"2001-03-01T01:-5", u"-001-03-01"})
+        EXPECT_EQ(Error_of([&] { To_date(Str(text)); }), 13) << To_utf8(text);
     EXPECT_EQ(Error_of([] { To_date(R8(2958466.0)); }), 6);
     EXPECT_EQ(Error_of([] { To_date(R8(-657435.0)); }), 6);
     EXPECT_EQ(Error_of([] { To_double(Variant::Array(Make_table(1, 1))); }), 13);

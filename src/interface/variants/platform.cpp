@@ -19,8 +19,11 @@ std::string Trimmed_ascii(const std::u16string& text) {
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
+// Exactly count decimal digits: no sign, so "T-1:-5" is no time of day.
 bool Read_digits(const std::string& s, std::size_t& pos, std::size_t count, int& value) {
     if (pos + count > s.size()) return false;
+    for (std::size_t k = pos; k < pos + count; ++k)
+        if (s[k] < '0' || s[k] > '9') return false;
     auto [end, ec] = std::from_chars(s.data() + pos, s.data() + pos + count, value);
     if (ec != std::errc() || end != s.data() + pos + count) return false;
     pos += count;
