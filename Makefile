@@ -1,8 +1,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The sanitizer build with the fuzz targets, and the length of each target's run in make fuzz.
+SANITIZE_BUILD ?= $(BUILD)-asan
+SANITIZE_CXX ?= clang++-16
+FUZZ_TARGETS ?= fuzz_methods fuzz_batch fuzz_literal
+FUZZ_SECONDS ?= 3600
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test demo bench dll clean
+.PHONY: all deps build test sanitize fuzz demo bench dll clean
 
 all: build
 
@@ -17,6 +22,27 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@if command -v $(SANITIZE_CXX) >/dev/null; then $(MAKE) sanitize; \
+	else echo "$(SANITIZE_CXX) not found: sanitizer build and fuzz runs skipped (scripts/install-deps installs it as root)"; fi
+
+# The engine, the command and the tests under AddressSanitizer (with LeakSanitizer) and
+# UndefinedBehaviorSanitizer, with a one-minute run of each fuzz target among the tests.
+$(SANITIZE_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
+	      -DFENDREL_SANITIZE=ON -DFENDREL_FUZZ=ON
+
+sanitize: deps $(SANITIZE_BUILD)/CMakeCache.txt
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# A long run of each fuzz target: new inputs go to $(SANITIZE_BUILD)/fuzz/corpus/TARGET,
+# failing ones to $(SANITIZE_BUILD)/fuzz/artifacts.
+fuzz: deps $(SANITIZE_BUILD)/CMakeCache.txt
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@status=0; for target in $(FUZZ_TARGETS); do \
+	  fuzz/run $(SANITIZE_BUILD)/fuzz/$$target fuzz/corpus/$$target $(FUZZ_SECONDS) $(SANITIZE_BUILD)/fuzz/artifacts \
+	           $(SANITIZE_BUILD)/fuzz/corpus/$$target || status=1; \
+	done; exit $$status
 
 demo: deps $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target fendrel >/dev/null || cmake --build $(BUILD) --target fendrel
@@ -32,4 +58,4 @@ dll: deps
 	cmake --build $(BUILD)/windows -j $(JOBS) --target fendrel
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

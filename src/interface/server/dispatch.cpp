@@ -101,7 +101,7 @@ std::vector<Variant> Arrange_arguments(const Method_entry& method, std::vector<V
     given.resize(count, false);
     for (const auto& [name, value] : named) {
         auto it = std::find_if(method.params.begin(), method.params.end(),
-                               [&](const Parameter& p) { return Same_name(p.name, name); });
+                               [&wanted = name](const Parameter& p) { return Same_name(p.name, wanted); });
         if (it == method.params.end())
             throw Usage_error(std::string(method.name) + " has no parameter named " + name);
         std::size_t index = static_cast<std::size_t>(it - method.params.begin());

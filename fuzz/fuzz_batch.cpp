@@ -1,0 +1,73 @@
+// Any bytes as one line of batch input: the answer never throws and is one line of
+// valid UTF-8 JSON.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "calls.h"
+
+namespace {
+
+[[noreturn]] void Fault(const std::string& what) {
+    std::fprintf(stderr, "fuzz_batch: %s\n", what.c_str());
+    std::abort();
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool Is_valid_utf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char lead = byte(i);
+        std::size_t length;
+        uint32_t code;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1Fu;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0Fu;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
+            code = code << 6 | (byte(i + k) & 0x3Fu);
+        }
+        const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Platform().show_message = [](const std::string&) {};
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string line(reinterpret_cast<const char*>(data), size);
+    std::string answer;
+    try {
+        answer = Batch_answer(line);
+    } catch (const std::exception& e) {
+        Fault(std::string("exception escaped: ") + e.what());
+    } catch (...) {
+        Fault("unknown exception escaped");
+    }
+    if (answer.find('\n') != std::string::npos) Fault("answer spans lines: " + answer);
+    if (!Is_valid_utf8(answer)) Fault("answer is no valid UTF-8: " + answer);
+    try {
+        const auto parsed = nlohmann::json::parse(answer);
+        if (!parsed.is_object()) Fault("answer is no JSON object: " + answer);
+    } catch (const nlohmann::json::exception& e) {
+        Fault(std::string("answer is no valid JSON: ") + e.what() + ": " + answer);
+    }
+    return 0;
+}
