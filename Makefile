@@ -54,7 +54,7 @@ bench: build
 
 # The automation server fendrel.dll, cross-built with MinGW-w64 into $(BUILD)/windows.
 dll: deps
-	cmake -S src/interface/server/windows -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
+	cmake -S windows -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
 	cmake --build $(BUILD)/windows -j $(JOBS) --target fendrel
 
 clean:

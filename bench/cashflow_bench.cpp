@@ -21,6 +21,8 @@
 
 #include "cashflow/cashflow.h"
 
+using namespace fendrel;
+
 namespace {
 
 namespace ql = QuantLib;

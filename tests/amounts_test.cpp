@@ -9,6 +9,8 @@
 #include "amounts/amounts.h"
 #include "test_support.h"
 
+using namespace fendrel;
+
 namespace {
 
 Variant Date(int y, int m, int d) { return Variant::Date(Make_date(y, m, d)); }

@@ -21,6 +21,8 @@
 #include "calendar/calendar.h"
 #include "peer_support.h"
 
+using namespace fendrel;
+
 namespace {
 
 constexpr uint32_t Seed = 20240611;

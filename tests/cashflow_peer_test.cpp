@@ -19,6 +19,8 @@
 #include "cashflow/cashflow.h"
 #include "peer_support.h"
 
+using namespace fendrel;
+
 namespace {
 
 namespace ql = QuantLib;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "cashflow/cashflow.h"
-#include "interface/server/fendrel.h"
+#include "fendrel/fendrel.h"
 #include "test_support.h"
+
+using namespace fendrel;
 
 namespace {
 
@@ -781,7 +783,7 @@ TEST(Cashflow, SettlementAndMaturityAloneGiveAnAnnualTableWithoutCoupon) {
 
 TEST(Cashflow, TheClassForwardsToTheEngine) {
     Call c = Call::Bullet(Date(2001, 3, 1));
-    fendrel object;
+    fendrel::fendrel object;
     Variant result = object.Cashflow(c.settlement, c.maturity, c.btype, c.fst_rate, c.prev_d, c.next_d, c.sub_rates,
                                      c.n_marg, c.cpy, c.red_price, c.cal_conv, c.xd_date, c.x_red, c.is_imm,
                                      c.cal_acc_only, c.drate, c.face_val, c.fst_red, c.last_red, c.b_day_adj,
@@ -851,7 +853,7 @@ TEST(Cashflow, RequestGivesTheKeyFiguresOfTheTable) {
     ASSERT_TRUE(figures.Is_array());
     ASSERT_EQ(figures.array().rank(), 1);
     Variant red_price = I2(100), drate = request, cal_con = I2(0), cpy = I2(2);
-    Variant direct = fendrel().KXCf_keyratios(table, red_price, drate, cal_con, cpy);
+    Variant direct = fendrel::fendrel().KXCf_keyratios(table, red_price, drate, cal_con, cpy);
     ASSERT_TRUE(direct.Is_array());
     ASSERT_EQ(figures.array().cells().size(), direct.array().cells().size());
     for (std::size_t i = 0; i < direct.array().cells().size(); ++i)

@@ -10,6 +10,8 @@
 
 #include "test_support.h"
 
+using namespace fendrel;
+
 namespace {
 
 using nlohmann::json;

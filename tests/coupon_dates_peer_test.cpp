@@ -15,6 +15,8 @@
 #include "daycount/daycount.h"
 #include "peer_support.h"
 
+using namespace fendrel;
+
 namespace {
 
 namespace ql = QuantLib;

@@ -16,6 +16,8 @@
 
 #include "keyratios/keyratios.h"
 
+using namespace fendrel;
+
 namespace {
 
 namespace ql = QuantLib;

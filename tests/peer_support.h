@@ -7,6 +7,8 @@
 
 #include "test_support.h"
 
+namespace fendrel {
+
 inline QuantLib::Date To_ql(double serial) {
     const Civil_date c = Civil_from_serial(serial);
     return QuantLib::Date(static_cast<QuantLib::Day>(c.day), static_cast<QuantLib::Month>(c.month),
@@ -21,3 +23,5 @@ inline double From_ql(const QuantLib::Date& d) {
 inline int Draw(std::mt19937& random, int low, int high) {
     return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
 }
+
+}  // namespace fendrel

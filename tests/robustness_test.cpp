@@ -5,6 +5,8 @@
 
 #include "test_support.h"
 
+using namespace fendrel;
+
 namespace {
 
 using nlohmann::json;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "cli.h"
-#include "interface/server/dispatch.h"
+#include "fendrel/dispatch.h"
 #include "test_support.h"
+
+using namespace fendrel;
 
 namespace {
 
@@ -26,7 +28,7 @@ struct Call {
         }
         const Method_entry& entry = *Find_method(method);
         std::vector<Variant> args = Arrange_arguments(entry, {}, named);
-        fendrel object;
+        fendrel::fendrel object;
         return Invoke(object, entry, args);
     }
 
@@ -200,7 +202,7 @@ TEST(Soundness, NoFigureIsInfinite) {
         row.at({1, 4}) = Variant::I2(7);
         std::vector<Variant> args = {Parse_literal("[[2001-01-01, empty, 0], [2002-01-01, 100, 5]]"),
                                      Variant::I2(100), Variant::Array(row), Variant::Missing(), Variant::Missing()};
-        fendrel object;
+        fendrel::fendrel object;
         EXPECT_EQ(Error_of([&] { Invoke(object, *Find_method("KXCf_keyratios"), args); }), Error_number::Overflow)
             << value;
     }

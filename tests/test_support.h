@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 // The automation error number a call fails with; 0 when it does not fail.
 template <typename Call>
@@ -101,3 +103,5 @@ inline nlohmann::json Json_call(std::vector<std::string> args) {
     args.insert(args.begin(), {"call", "--json"});
     return nlohmann::json::parse(Fendrel(args).out);
 }
+
+}  // namespace fendrel

@@ -2,8 +2,10 @@
 // the date services.
 #include <gtest/gtest.h>
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
 #include "test_support.h"
+
+using namespace fendrel;
 
 namespace {
 

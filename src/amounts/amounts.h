@@ -2,7 +2,9 @@
 // simple yearly table.
 #pragma once
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 namespace FuncLib {
 Variant Interest_amount(Variant& d2, Variant& d1, Variant& amount, Variant& rate, Variant& cal_con, Variant& ppd,
@@ -19,3 +21,5 @@ Variant Schedule_value(Variant& sched, Variant& lookup_date, Variant& ref_date, 
                        Variant& npd, Variant& cpy);
 Variant Annual_schedule(Variant& start_date, Variant& end_date, Variant& rate, Variant& face_val);
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -4,6 +4,8 @@
 #include "amounts/amounts.h"
 #include "daycount/daycount.h"
 
+namespace fendrel {
+
 namespace {
 
 const Variant One = Variant::I2(1);
@@ -108,3 +110,5 @@ double Principal_unpaid(const Variant& btype, const Variant& redemptions_left, c
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

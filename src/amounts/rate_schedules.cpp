@@ -4,6 +4,8 @@
 #include "amounts/amounts.h"
 #include "daycount/daycount.h"
 
+namespace fendrel {
+
 namespace {
 
 const Variant Percent = Variant::R8(0.01);
@@ -77,3 +79,5 @@ Variant Annual_schedule(Variant& start_date, Variant& end_date, Variant& rate, V
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace fendrel {
+
 namespace {
 
 bool Steps_actual_days(const Variant& cal_con) {
@@ -65,3 +67,5 @@ Variant Add_days(Variant& d, Variant& n, Variant& cal_con) {
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -5,6 +5,8 @@
 
 #include "calendar/calendar.h"
 
+namespace fendrel {
+
 namespace {
 
 // A walk ends at the first business day. Holiday lists can leave none in the direction
@@ -151,3 +153,5 @@ Variant Business_day(Variant& pay_date, Variant& b_day_adj, Variant& sat_sun, [[
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

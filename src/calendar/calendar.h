@@ -2,7 +2,9 @@
 // calendar convention, and business days.
 #pragma once
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 namespace Common {
 // The smallest of x and the elements of the one-dimensional array limits.
@@ -30,3 +32,5 @@ Variant Add_days(Variant& d, Variant& n, Variant& cal_con);
 Variant Business_day(Variant& pay_date, Variant& b_day_adj, Variant& sat_sun, Variant& cal_con, Variant& bus_day_con,
                      Variant& f_hol, Variant& v_hol);
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -2,6 +2,8 @@
 // IMM rule (third Wednesday of March, June, September and December).
 #include "calendar/calendar.h"
 
+namespace fendrel {
+
 namespace {
 
 // Day of the month of the third Wednesday of the month that starts on first_of_month.
@@ -95,3 +97,5 @@ Variant Is_month_end(Variant& d, Variant& cal_con) {
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -4,6 +4,8 @@
 
 #include "cashflow/engine.h"
 
+namespace fendrel {
+
 namespace Cashflow_engine {
 namespace {
 
@@ -80,3 +82,5 @@ Variant Cashflow(Variant& settlement, Variant maturity, Variant& btype, Variant&
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

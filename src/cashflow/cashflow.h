@@ -3,7 +3,9 @@
 // key-ratio request is given.
 #pragma once
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 namespace FuncLib {
 // Arguments passed by reference are the caller's variables: defaults and normalised
@@ -15,3 +17,5 @@ Variant Cashflow(Variant& settlement, Variant maturity, Variant& btype, Variant&
                  Variant& sat_sun, Variant& pre_pmt, Variant& bus_day_con, Variant& Adj_pmts, Variant& eq_coup,
                  Variant& eom_con, Variant& f_hol, Variant& v_hol, Variant& sp);
 }  // namespace FuncLib
+
+}  // namespace fendrel

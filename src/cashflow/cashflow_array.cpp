@@ -1,5 +1,7 @@
 #include "cashflow/cashflow_array.h"
 
+namespace fendrel {
+
 namespace {
 constexpr int32_t Columns = 3;
 }
@@ -10,3 +12,5 @@ Cashflow_array::Cashflow_array(int16_t n)
     : value_(Variant::Array(Make_table(To_int16(static_cast<double>(n) + 1.0), Columns))) {}
 
 Variant& Cashflow_array::cell(int32_t row, int32_t column) { return value_.array_for_update().at({row, column}); }
+
+}  // namespace fendrel

@@ -7,7 +7,9 @@
 // rows when there are more grid rows than coupons a year).
 #pragma once
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 class Cashflow_array {
 public:
@@ -29,3 +31,5 @@ private:
     Variant& cell(int32_t row, int32_t column);
     Variant value_;
 };
+
+}  // namespace fendrel

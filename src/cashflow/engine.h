@@ -4,7 +4,9 @@
 #pragma once
 
 #include "cashflow/cashflow_array.h"
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 namespace Cashflow_engine {
 
@@ -90,3 +92,5 @@ Variant Assemble_result(Arguments& a, Working_values& w);
 Variant Annual_path(Arguments& a, Working_values& w);
 
 }  // namespace Cashflow_engine
+
+}  // namespace fendrel

@@ -8,6 +8,8 @@
 #include "cashflow/engine.h"
 #include "daycount/daycount.h"
 
+namespace fendrel {
+
 namespace Cashflow_engine {
 namespace {
 
@@ -210,3 +212,5 @@ void Payment_schedule(Arguments& a, Working_values& w) {
 }
 
 }  // namespace Cashflow_engine
+
+}  // namespace fendrel

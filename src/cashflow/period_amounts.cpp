@@ -5,6 +5,8 @@
 #include "cashflow/engine.h"
 #include "keyratios/keyratios.h"
 
+namespace fendrel {
+
 namespace Cashflow_engine {
 namespace {
 
@@ -121,3 +123,5 @@ Variant Annual_path(Arguments& a, Working_values& w) {
 }
 
 }  // namespace Cashflow_engine
+
+}  // namespace fendrel

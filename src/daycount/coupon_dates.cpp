@@ -6,6 +6,8 @@
 #include "calendar/calendar.h"
 #include "daycount/daycount.h"
 
+namespace fendrel {
+
 namespace {
 
 void Store_defaults(Variant& end_of_m, Variant& eom_con, Variant& cal_con) {
@@ -60,3 +62,5 @@ Variant Previous_pay_date(Variant& settlement, Variant& maturity_date, Variant& 
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -1,5 +1,7 @@
 #include "daycount/daycount.h"
 
+namespace fendrel {
+
 namespace {
 
 // Actual days d2 - d1 as a 16-bit count, halves to even.
@@ -86,3 +88,5 @@ Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& 
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -1,7 +1,9 @@
 // Calendar convention codes, day counts and year fractions; coupon dates.
 #pragma once
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 namespace Common {
 // Days from start_date to end_date under 30/360: the European rule when european
@@ -26,3 +28,5 @@ Variant Next_pay_date(Variant& settlement, Variant& maturity_date, Variant& cpy,
 Variant Previous_pay_date(Variant& settlement, Variant& maturity_date, Variant& cpy, Variant& is_imm,
                           Variant& end_of_m, Variant& eom_con, Variant& cal_con);
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -3,6 +3,8 @@
 #include "keyratios/key_figures.h"
 #include "keyratios/keyratios.h"
 
+namespace fendrel {
+
 namespace {
 
 using namespace Key_figures;
@@ -192,3 +194,5 @@ Variant Calc_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, V
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -4,6 +4,8 @@
 #include "keyratios/key_figures.h"
 #include "keyratios/keyratios.h"
 
+namespace fendrel {
+
 namespace FuncLib {
 
 Variant Cf_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, Variant& cal_con, Variant& cpy) {
@@ -28,3 +30,5 @@ Variant Cf_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, Var
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

@@ -3,6 +3,8 @@
 #include "keyratios/key_figures.h"
 #include "keyratios/keyratios.h"
 
+namespace fendrel {
+
 namespace FuncLib {
 
 Variant Horizon_value(Variant& horizon, Variant& rate, Variant& rate_type, Variant& pmt_array) {
@@ -26,3 +28,5 @@ Variant Horizon_value(Variant& horizon, Variant& rate, Variant& rate_type, Varia
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

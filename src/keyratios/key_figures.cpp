@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fendrel {
+
 namespace {
 
 bool Has_no_payment(const Variant_array& table, int32_t k) {
@@ -159,3 +161,5 @@ void Fail_no_rate(const std::string& rate_name) {
 }
 
 }  // namespace Key_figures
+
+}  // namespace fendrel

@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 namespace Key_figures {
 
@@ -81,3 +83,5 @@ std::optional<double> Bracketed_root(const Price_gap& gap, double start, double 
 [[noreturn]] void Fail_no_rate(const std::string& rate_name);
 
 }  // namespace Key_figures
+
+}  // namespace fendrel

@@ -1,7 +1,9 @@
 // Key ratios of a cash-flow array: the request dispatch and its solvers.
 #pragma once
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 namespace FuncLib {
 Variant Cf_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, Variant& cal_con, Variant& cpy);
@@ -19,3 +21,5 @@ Variant Discount_margin(Variant& mode, Variant& value, Variant& pmt_array, Varia
                         Variant& basis);
 Variant Horizon_value(Variant& horizon, Variant& rate, Variant& rate_type, Variant& pmt_array);
 }  // namespace FuncLib
+
+}  // namespace fendrel

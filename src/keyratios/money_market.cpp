@@ -7,6 +7,8 @@
 #include "keyratios/key_figures.h"
 #include "keyratios/keyratios.h"
 
+namespace fendrel {
+
 namespace {
 
 using namespace Key_figures;
@@ -184,3 +186,5 @@ Variant Discount_margin(Variant& mode, Variant& value, Variant& pmt_array, Varia
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

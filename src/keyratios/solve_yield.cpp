@@ -6,6 +6,8 @@
 #include "keyratios/key_figures.h"
 #include "keyratios/keyratios.h"
 
+namespace fendrel {
+
 namespace {
 
 using namespace Key_figures;
@@ -185,3 +187,5 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
 }
 
 }  // namespace FuncLib
+
+}  // namespace fendrel

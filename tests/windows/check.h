@@ -12,6 +12,8 @@
 
 #include "com_ref.h"
 
+namespace fendrel {
+
 inline int failures = 0;
 
 inline void Check(bool ok, const std::string& what) {
@@ -148,3 +150,5 @@ inline void Cell(SAFEARRAY* table, LONG r, LONG c, Owned_variant& out) {
     LONG index[2] = {r, c};
     SafeArrayGetElement(table, index, &out.value);
 }
+
+}  // namespace fendrel

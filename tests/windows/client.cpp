@@ -7,12 +7,14 @@
 
 #include <initguid.h>
 
-#include "dremvale_h.h"
+#include "type_library.h"
 
 #include <functional>
 #include <vector>
 
 #include "conversion.h"
+
+using namespace fendrel;
 
 namespace {
 

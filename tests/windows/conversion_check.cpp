@@ -11,6 +11,8 @@
 #include "conversion.h"
 #include "platform_services.h"
 
+using namespace fendrel;
+
 namespace {
 
 template <class Action>

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+namespace fendrel {
+
 using nlohmann::json;
 
 const Method_entry& Method_named(const std::string& name) {
@@ -124,3 +126,5 @@ std::string Batch_answer(const std::string& line) {
 void Write_too_long_answer(std::ostream& out, std::size_t max_line_bytes) {
     Write_invalid(out, "line longer than " + std::to_string(max_line_bytes) + " bytes");
 }
+
+}  // namespace fendrel

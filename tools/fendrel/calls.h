@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cli.h"
-#include "interface/server/dispatch.h"
+#include "fendrel/dispatch.h"
+
+namespace fendrel {
 
 const Method_entry& Method_named(const std::string& name);
 
@@ -38,3 +40,5 @@ std::string Batch_answer(const std::string& line);
 
 // {"invalid": "line longer than N bytes"}, for a line that was skipped unread.
 void Write_too_long_answer(std::ostream& out, std::size_t max_line_bytes);
+
+}  // namespace fendrel

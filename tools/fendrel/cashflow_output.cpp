@@ -5,6 +5,8 @@
 
 #include "cli.h"
 
+namespace fendrel {
+
 namespace {
 
 // Parameter positions of Cashflow.
@@ -117,3 +119,5 @@ std::string Format_cashflow_result(const Variant& result, const std::vector<Vari
         return Aligned({{"horizon value", Format_literal(result)}}, true);
     return Format_result(result);
 }
+
+}  // namespace fendrel

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 // result: what the call returned; args: the caller's variables after the call, in
 // parameter order (the request row and the bond type decide the labels). Any other
 // result prints as Format_result prints it.
 std::string Format_cashflow_result(const Variant& result, const std::vector<Variant>& args);
+
+}  // namespace fendrel

@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
 #include "json_writer.h"
+
+namespace fendrel {
 
 // An argument or JSON value that does not describe a variant.
 class Input_error : public std::runtime_error {
@@ -39,3 +41,5 @@ std::size_t Invalid_utf8_at(std::string_view text);
 // A double that rounds to a finite single: below the midpoint between the largest single
 // and 2^128.
 inline bool Fits_single(double x) { return std::fabs(x) < 0x1.ffffffp127; }
+
+}  // namespace fendrel

@@ -3,6 +3,8 @@
 
 #include "cli.h"
 
+namespace fendrel {
+
 using nlohmann::json;
 
 namespace {
@@ -131,3 +133,5 @@ json Parse_json_line(const std::string& line, std::size_t max_depth) {
     if (builder.too_deep()) throw Input_error("request nested too deeply");
     throw Input_error(Not_json(line, builder));
 }
+
+}  // namespace fendrel

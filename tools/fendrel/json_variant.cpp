@@ -4,6 +4,8 @@
 
 #include "cli.h"
 
+namespace fendrel {
+
 using nlohmann::json;
 
 namespace {
@@ -269,3 +271,5 @@ Variant From_json(json&& j) {
     Release(j);
     return v;
 }
+
+}  // namespace fendrel

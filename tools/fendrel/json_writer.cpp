@@ -3,6 +3,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+namespace fendrel {
+
 namespace {
 
 // Pieces of about this size go to the stream.
@@ -35,3 +37,5 @@ void Json_writer::Flush() {
 void Json_writer::Spill() {
     if (buffer_.size() >= Chunk_bytes) Flush();
 }
+
+}  // namespace fendrel

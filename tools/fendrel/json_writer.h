@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace fendrel {
+
 class Json_writer {
 public:
     explicit Json_writer(std::ostream& out) : out_(out) {}
@@ -28,3 +30,5 @@ private:
     std::ostream& out_;
     std::string buffer_;
 };
+
+}  // namespace fendrel

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace fendrel {
+
 namespace {
 
 constexpr std::size_t Chunk_bytes = std::size_t{64} << 10;
@@ -47,3 +49,5 @@ bool Line_reader::Fill() {
     end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n > 0;
 }
+
+}  // namespace fendrel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace fendrel {
+
 class Line_reader {
 public:
     Line_reader(int fd, std::size_t max_line_bytes);
@@ -27,3 +29,5 @@ private:
     std::size_t begin_ = 0, end_ = 0;  // the bytes read and not yet used
     int read_error_ = 0;
 };
+
+}  // namespace fendrel

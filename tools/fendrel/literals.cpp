@@ -5,6 +5,8 @@
 
 #include "cli.h"
 
+namespace fendrel {
+
 namespace {
 
 class Literal_parser {
@@ -207,3 +209,5 @@ private:
 }  // namespace
 
 Variant Parse_literal(const std::string& text) { return Literal_parser(text).Parse(); }
+
+}  // namespace fendrel

@@ -12,6 +12,8 @@
 #include "cashflow_output.h"
 #include "line_reader.h"
 
+using namespace fendrel;
+
 namespace {
 
 constexpr int Exit_success = 0;

@@ -5,6 +5,8 @@
 
 #include "cli.h"
 
+namespace fendrel {
+
 std::string Format_double(double x) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
@@ -92,3 +94,5 @@ std::string Format_result(const Variant& v) {
     if (v.Is_array() && v.array().rank() == 2) return Format_table(v.array());
     return Format_literal(v) + "\n";
 }
+
+}  // namespace fendrel

@@ -1,6 +1,8 @@
 // UTF-8 checked at the boundary, before any text is read.
 #include "cli.h"
 
+namespace fendrel {
+
 std::size_t Invalid_utf8_at(std::string_view text) {
     const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     for (std::size_t i = 0; i < text.size();) {
@@ -33,3 +35,5 @@ std::size_t Invalid_utf8_at(std::string_view text) {
     }
     return std::string_view::npos;
 }
+
+}  // namespace fendrel

@@ -9,6 +9,8 @@
 
 #include "conversion.h"
 
+namespace fendrel {
+
 namespace {
 
 // A modal box with the server's name as its caption, one OK button and no icon.
@@ -41,3 +43,5 @@ void Install_platform_services() {
     services.text_to_number = Number_from_text;
     services.text_to_date = Date_from_text;
 }
+
+}  // namespace fendrel

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace fendrel {
+
 template <class T>
 class Com_ref {
 public:
@@ -40,3 +42,5 @@ struct Owned_variant {
         return held;
     }
 };
+
+}  // namespace fendrel

@@ -12,9 +12,11 @@
 #include <string_view>
 
 #include "conversion.h"
-#include "dremvale_h.h"
+#include "type_library.h"
 #include "method_call.h"
 #include "module.h"
+
+namespace fendrel {
 
 namespace {
 
@@ -283,3 +285,5 @@ HRESULT Create_server_object(REFIID interface_id, void** object) {
     instance->Release();
     return status;
 }
+
+}  // namespace fendrel

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 // Days from 1970-01-01 to y-m-d (Hinnant's days_from_civil).
 static int64_t Days_from_civil(int64_t y, int32_t m, int32_t d) {
@@ -74,3 +76,5 @@ bool Is_date(const Variant& v) {
         return false;
     }
 }
+
+}  // namespace fendrel

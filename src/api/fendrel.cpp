@@ -1,9 +1,11 @@
-#include "interface/server/fendrel.h"
+#include "fendrel/fendrel.h"
 
 #include "calendar/calendar.h"
 #include "cashflow/cashflow.h"
 #include "daycount/daycount.h"
 #include "keyratios/keyratios.h"
+
+namespace fendrel {
 
 Variant fendrel::Cashflow(Variant& settlement, Variant maturity, Variant& btype, Variant& fst_rate, Variant prev_d,
                           Variant next_d, Variant& sub_rates, Variant& n_marg, Variant& cpy, Variant& red_price,
@@ -52,3 +54,5 @@ Variant fendrel::KXCf_keyratios(Variant& pmt_array, Variant& red_price, Variant&
 }
 
 Variant fendrel::KXAdd_days(Variant& d, Variant& n, Variant& cal_con) { return FuncLib::Add_days(d, n, cal_con); }
+
+}  // namespace fendrel

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace fendrel {
+
 // Kind codes follow the numbering of the automation variant kinds.
 enum class Kind : uint16_t {
     Empty = 0,
@@ -238,3 +240,5 @@ std::optional<double> Parse_invariant_date(const std::u16string& text);
 
 std::u16string To_utf16(const std::string& utf8);
 std::string To_utf8(const std::u16string& utf16);
+
+}  // namespace fendrel

@@ -2,7 +2,9 @@
 // computation functions and return their results unchanged.
 #pragma once
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 class fendrel {
 public:
@@ -26,3 +28,5 @@ public:
     Variant KXCf_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, Variant& cal_con, Variant& cpy);
     Variant KXAdd_days(Variant& d, Variant& n, Variant& cal_con);
 };
+
+}  // namespace fendrel

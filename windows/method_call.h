@@ -10,6 +10,8 @@
 
 #include "engine.h"
 
+namespace fendrel {
+
 struct Call_failure {
     int number = 0;
     std::string description;
@@ -31,3 +33,5 @@ HRESULT Arrange_dispatch_arguments(const Method_entry& method, const DISPPARAMS&
 // A failure returns 0x800A0000 + its error number and describes it in failure.
 HRESULT Run_method(fendrel& engine, const Method_entry& method, const std::vector<VARIANT>& args, VARIANT* result,
                    Call_failure& failure) noexcept;
+
+}  // namespace fendrel

@@ -2,4 +2,8 @@
 // conversion of text under the user's locale.
 #pragma once
 
+namespace fendrel {
+
 void Install_platform_services();
+
+}  // namespace fendrel

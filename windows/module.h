@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace fendrel {
+
 std::wstring Module_path();
 
 void Count_instance(long change);
@@ -14,3 +16,5 @@ bool Module_in_use();
 
 // Creates an instance of the class fendrel and hands out the interface asked for.
 HRESULT Create_server_object(REFIID interface_id, void** object);
+
+}  // namespace fendrel

@@ -9,6 +9,8 @@
 
 #include "com_ref.h"
 
+namespace fendrel {
+
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "automation text is UTF-16");
 
 namespace {
@@ -401,3 +403,5 @@ void Fail_with_status(HRESULT status, EXCEPINFO* details) {
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 std::wstring Wide_from_utf8(const std::string& text) { return Wide(To_utf16(text)); }
+
+}  // namespace fendrel

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 namespace {
 
@@ -215,3 +217,5 @@ bool Is_set_complement(const Variant& v) {
     Variant complement = Not(v);
     return complement.Is_null() || To_double(complement) == 0.0;
 }
+
+}  // namespace fendrel

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <iostream>
 
-#include "variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 namespace {
 
@@ -145,3 +147,5 @@ std::string To_utf8(const std::u16string& utf16) {
     }
     return out;
 }
+
+}  // namespace fendrel

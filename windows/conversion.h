@@ -9,6 +9,8 @@
 
 #include "engine.h"
 
+namespace fendrel {
+
 // The value of an automation value, following a reference. An object stays an
 // object, to be resolved by the engine through its default member or enumerated as a
 // collection; kinds the engine does not know become the nearest kind it knows.
@@ -35,3 +37,5 @@ HRESULT Status_of(int error_number);
 
 std::wstring Wide(const std::u16string& text);
 std::wstring Wide_from_utf8(const std::string& text);
+
+}  // namespace fendrel

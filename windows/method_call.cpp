@@ -4,6 +4,8 @@
 
 #include "conversion.h"
 
+namespace fendrel {
+
 namespace {
 
 constexpr int Internal_error = 51;
@@ -77,3 +79,5 @@ HRESULT Run_method(fendrel& engine, const Method_entry& method, const std::vecto
     }
     return Status_of(failure.number);
 }
+
+}  // namespace fendrel

@@ -5,9 +5,11 @@
 
 #include <atomic>
 
-#include "dremvale_h.h"
+#include "type_library.h"
 #include "module.h"
 #include "platform_services.h"
+
+namespace fendrel {
 
 namespace {
 
@@ -57,6 +59,10 @@ std::wstring Module_path() {
 void Count_instance(long change) { instances += change; }
 void Count_lock(long change) { locks += change; }
 bool Module_in_use() { return instances > 0 || locks > 0; }
+
+}  // namespace fendrel
+
+using namespace fendrel;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {

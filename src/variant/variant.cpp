@@ -1,6 +1,8 @@
-#include "variant.h"
+#include "fendrel/variant.h"
 
 #include <cmath>
+
+namespace fendrel {
 
 Automation_error::Automation_error(int number, const std::string& description)
     : std::runtime_error(description), number_(number) {}
@@ -259,3 +261,5 @@ double To_date(const Variant& v) {
     }
     return Checked_date(Numeric_value(v));
 }
+
+}  // namespace fendrel

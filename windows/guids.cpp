@@ -3,4 +3,4 @@
 #include <windows.h>
 #include <initguid.h>
 
-#include "dremvale_h.h"
+#include "type_library.h"

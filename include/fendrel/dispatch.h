@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "interface/server/fendrel.h"
+#include "fendrel/fendrel.h"
+
+namespace fendrel {
 
 enum class Param_type { Variant, Date, Int16 };
 
@@ -47,3 +49,5 @@ std::vector<Variant> Arrange_arguments(const Method_entry& method, std::vector<V
 // caller's variables after the call; by-value ones keep what was passed. An omitted
 // required argument fails with 449; typed parameters are converted first.
 Variant Invoke(fendrel& object, const Method_entry& method, std::vector<Variant>& args);
+
+}  // namespace fendrel

@@ -8,8 +8,10 @@
 
 #include <string>
 
-#include "dremvale_h.h"
+#include "type_library.h"
 #include "module.h"
+
+namespace fendrel {
 
 namespace {
 
@@ -82,6 +84,10 @@ HRESULT Unregister_type_library() {
 }
 
 }  // namespace
+
+}  // namespace fendrel
+
+using namespace fendrel;
 
 STDAPI DllRegisterServer() {
     const std::wstring path = Module_path();

@@ -1,7 +1,9 @@
-#include "interface/server/dispatch.h"
+#include "fendrel/dispatch.h"
 
 #include <algorithm>
 #include <cctype>
+
+namespace fendrel {
 
 namespace {
 
@@ -138,3 +140,5 @@ Variant Invoke(fendrel& object, const Method_entry& method, std::vector<Variant>
         throw;
     }
 }
+
+}  // namespace fendrel
