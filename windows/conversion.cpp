@@ -15,19 +15,8 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "automation text is UTF-16");
 
 namespace {
 
-constexpr int Array_locked = 10;
-constexpr int Object_not_set = 91;
-constexpr int Member_not_supported = 438;
-constexpr int Wrong_argument_count = 450;
-
+// A platform status that is no error number shows as its hexadecimal code.
 std::string Description_of(int number) {
-    switch (number) {
-    case Array_locked: return "This array is fixed or temporarily locked";
-    case Object_not_set: return "Object variable or With block variable not set";
-    case Member_not_supported: return "Object doesn't support this property or method";
-    case Wrong_argument_count: return "Wrong number of arguments or invalid property assignment";
-    default: break;
-    }
     if (number > 0) return Error_description(number);
     char text[40];
     std::snprintf(text, sizeof text, "Automation error 0x%08lX", static_cast<unsigned long>(number));
@@ -89,7 +78,7 @@ public:
 
 private:
     void Invoke_member(DISPID member, WORD flags, Owned_variant& result) const {
-        if (!dispatch_) Fail_number(Object_not_set);
+        if (!dispatch_) Fail_number(Error_number::Object_not_set);
         DISPPARAMS no_arguments{};
         EXCEPINFO details{};
         HRESULT status =
@@ -103,7 +92,7 @@ private:
                                                           : nullptr;
         Com_ref<IEnumVARIANT> enumerator;
         if (!unknown || FAILED(unknown->QueryInterface(IID_IEnumVARIANT, enumerator.out())))
-            Fail_number(Member_not_supported);
+            Fail_number(Error_number::Member_not_supported);
         return enumerator;
     }
 
@@ -373,11 +362,11 @@ int Error_number_of(HRESULT status) {
     case DISP_E_TYPEMISMATCH: return Error_number::Type_mismatch;
     case DISP_E_PARAMNOTOPTIONAL: return Error_number::Argument_not_optional;
     case E_OUTOFMEMORY: return Error_number::Out_of_memory;
-    case DISP_E_ARRAYISLOCKED: return Array_locked;
+    case DISP_E_ARRAYISLOCKED: return Error_number::Array_locked;
     case E_NOINTERFACE:
     case DISP_E_MEMBERNOTFOUND:
-    case DISP_E_UNKNOWNNAME: return Member_not_supported;
-    case DISP_E_BADPARAMCOUNT: return Wrong_argument_count;
+    case DISP_E_UNKNOWNNAME: return Error_number::Member_not_supported;
+    case DISP_E_BADPARAMCOUNT: return Error_number::Wrong_argument_count;
     default: return static_cast<int>(status);
     }
 }

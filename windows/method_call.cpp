@@ -8,8 +8,6 @@ namespace fendrel {
 
 namespace {
 
-constexpr int Internal_error = 51;
-
 void Write_back_changed(const Method_entry& method, const std::vector<VARIANT>& args,
                         const std::vector<Variant>& received, const std::vector<Variant>& values) {
     for (std::size_t i = 0; i < args.size(); ++i)
@@ -75,7 +73,7 @@ HRESULT Run_method(fendrel& engine, const Method_entry& method, const std::vecto
     } catch (const std::bad_alloc&) {
         failure = {Error_number::Out_of_memory, Error_description(Error_number::Out_of_memory)};
     } catch (const std::exception& error) {
-        failure = {Internal_error, error.what()};
+        failure = {Error_number::Internal_error, error.what()};
     }
     return Status_of(failure.number);
 }

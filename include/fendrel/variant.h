@@ -29,17 +29,44 @@ enum class Kind : uint16_t {
     Array = 0x200C,
 };
 
-// Automation error numbers that a failed call reports.
+// Automation error numbers that a failed call reports: those of the engine, and those the
+// automation server adds at the platform boundary.
 namespace Error_number {
 constexpr int Invalid_procedure_call = 5;
 constexpr int Overflow = 6;
 constexpr int Out_of_memory = 7;
 constexpr int Subscript_out_of_range = 9;
+constexpr int Array_locked = 10;
 constexpr int Division_by_zero = 11;
 constexpr int Type_mismatch = 13;
+constexpr int Internal_error = 51;
+constexpr int Object_not_set = 91;
 constexpr int Invalid_use_of_null = 94;
+constexpr int Member_not_supported = 438;
 constexpr int Argument_not_optional = 449;
+constexpr int Wrong_argument_count = 450;
 }  // namespace Error_number
+
+// Each error number with its description, in one table.
+struct Error_text {
+    int number;
+    const char* description;
+};
+inline constexpr Error_text Error_texts[] = {
+    {Error_number::Invalid_procedure_call, "Invalid procedure call or argument"},
+    {Error_number::Overflow, "Overflow"},
+    {Error_number::Out_of_memory, "Out of memory"},
+    {Error_number::Subscript_out_of_range, "Subscript out of range"},
+    {Error_number::Array_locked, "This array is fixed or temporarily locked"},
+    {Error_number::Division_by_zero, "Division by zero"},
+    {Error_number::Type_mismatch, "Type mismatch"},
+    {Error_number::Internal_error, "Internal error"},
+    {Error_number::Object_not_set, "Object variable or With block variable not set"},
+    {Error_number::Invalid_use_of_null, "Invalid use of Null"},
+    {Error_number::Member_not_supported, "Object doesn't support this property or method"},
+    {Error_number::Argument_not_optional, "Argument not optional"},
+    {Error_number::Wrong_argument_count, "Wrong number of arguments or invalid property assignment"},
+};
 
 // The one failure type: an automation error number and its description.
 class Automation_error : public std::runtime_error {
@@ -53,7 +80,7 @@ private:
 };
 
 [[noreturn]] void Fail(int number);
-std::string Error_description(int number);
+std::string Error_description(int number);  // from the table; "Automation error N" otherwise
 
 // Status code of an omitted optional argument (the platform's DISP_E_PARAMNOTFOUND).
 constexpr int32_t Omitted_argument_code = static_cast<int32_t>(0x80020004u);

@@ -9,10 +9,7 @@ namespace fendrel {
 namespace {
 
 bool Steps_actual_days(const Variant& cal_con) {
-    for (int16_t code : {2, 3, 4}) {
-        if (Is_equal(cal_con, code)) return true;
-    }
-    return false;
+    return Is_equal(cal_con, 2) || Is_equal(cal_con, 3) || Is_equal(cal_con, 4);
 }
 
 // Whole units of size in n, truncated toward zero; n keeps the remainder.

@@ -62,9 +62,9 @@ double Make_date(int32_t year, int32_t month, int32_t day) {
     int64_t months = static_cast<int64_t>(year) * 12 + (month - 1);
     int64_t y = months >= 0 ? months / 12 : (months - 11) / 12;
     int32_t m = static_cast<int32_t>(months - y * 12) + 1;
-    int64_t serial = Serial_from_civil(y, m, 1) + (static_cast<int64_t>(day) - 1);
+    const auto serial = static_cast<double>(Serial_from_civil(y, m, 1) + (static_cast<int64_t>(day) - 1));
     if (serial < Min_serial_date || serial > Max_serial_date) Fail(Error_number::Overflow);
-    return static_cast<double>(serial);
+    return serial;
 }
 
 bool Is_date(const Variant& v) {

@@ -12,17 +12,9 @@ Automation_error::Automation_error(int number) : Automation_error(number, Error_
 void Fail(int number) { throw Automation_error(number); }
 
 std::string Error_description(int number) {
-    switch (number) {
-    case Error_number::Invalid_procedure_call: return "Invalid procedure call or argument";
-    case Error_number::Overflow: return "Overflow";
-    case Error_number::Out_of_memory: return "Out of memory";
-    case Error_number::Subscript_out_of_range: return "Subscript out of range";
-    case Error_number::Division_by_zero: return "Division by zero";
-    case Error_number::Type_mismatch: return "Type mismatch";
-    case Error_number::Invalid_use_of_null: return "Invalid use of Null";
-    case Error_number::Argument_not_optional: return "Argument not optional";
-    default: return "Automation error " + std::to_string(number);
-    }
+    for (const Error_text& e : Error_texts)
+        if (e.number == number) return e.description;
+    return "Automation error " + std::to_string(number);
 }
 
 Variant Variant::Null() {

@@ -1,0 +1,20 @@
+# Installation: the library as fendrel::core, its public headers, the command when it is
+# built, and a package configuration, so that another project finds it with
+# find_package(fendrel).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(FENDREL_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/fendrel)
+set_target_properties(fendrel_core PROPERTIES EXPORT_NAME core)
+install(TARGETS fendrel_core EXPORT fendrel_targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY include/fendrel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(FENDREL_BUILD_TOOLS)
+  install(TARGETS fendrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(EXPORT fendrel_targets NAMESPACE fendrel:: FILE fendrelTargets.cmake DESTINATION ${FENDREL_CONFIG_DIR})
+
+configure_package_config_file(cmake/fendrelConfig.cmake.in ${PROJECT_BINARY_DIR}/fendrelConfig.cmake
+                              INSTALL_DESTINATION ${FENDREL_CONFIG_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/fendrelConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/fendrelConfig.cmake ${PROJECT_BINARY_DIR}/fendrelConfigVersion.cmake
+        DESTINATION ${FENDREL_CONFIG_DIR})
