@@ -52,10 +52,11 @@ Scenario Make_scenario(std::mt19937& random) {
     return s;
 }
 
-Variant List_of(const std::vector<double>& serials) {
-    Variant_array list({{1, static_cast<int32_t>(serials.size())}});
-    for (std::size_t i = 0; i < serials.size(); ++i) list.cells()[i] = Variant::Date(serials[i]);
-    return Variant::Array(std::move(list));
+// The dates of the given serial numbers, as a holiday list.
+Variant Date_list(const std::vector<double>& serials) {
+    std::vector<Variant> dates;
+    for (double serial : serials) dates.push_back(Variant::Date(serial));
+    return List_from_1(std::move(dates));
 }
 
 QuantLib::Calendar Peer_calendar(const Scenario& s) {
@@ -114,7 +115,7 @@ TEST(BusinessDayPeer, RollsAgreeWithQuantLib) {
             for (int16_t convention = 0; convention <= 4; ++convention) {
                 Variant pay_date = Variant::Date(date), b_day_adj = Variant::Bool(true), sat_sun = Variant::I2(0),
                         cal_con = Variant::I2(0), bus_day_con = Variant::I2(convention),
-                        f_hol = List_of(s.fixed_days), v_hol = List_of(s.variable_days);
+                        f_hol = Date_list(s.fixed_days), v_hol = Date_list(s.variable_days);
                 const Variant ours =
                     FuncLib::Business_day(pay_date, b_day_adj, sat_sun, cal_con, bus_day_con, f_hol, v_hol);
                 const QuantLib::Date theirs = peer.adjust(To_ql(date), peer_conventions[convention]);

@@ -12,53 +12,14 @@ using namespace fendrel;
 
 namespace {
 
-Variant Date(int y, int m, int d) { return Variant::Date(Make_date(y, m, d)); }
-Variant I2(int16_t x) { return Variant::I2(x); }
-Variant Text(const char16_t* s) { return Variant::String(s); }
-const Variant True = Variant::Bool(true);
-const Variant False = Variant::Bool(false);
-
 Variant Empty_list() { return Variant::Array(Variant_array({{0, -1}})); }
-
-Variant List(std::vector<Variant> elements) {
-    Variant_array a({{1, static_cast<int32_t>(elements.size())}});
-    a.cells() = std::move(elements);
-    return Variant::Array(std::move(a));
-}
-
-// A collection object as an automation client would pass one.
-class Fake_collection : public Variant_object {
-public:
-    explicit Fake_collection(std::vector<Variant> elements) : elements_(std::move(elements)) {}
-    Variant Default_value() const override { return Variant(); }
-    std::vector<Variant> Elements() const override { return elements_; }
-
-private:
-    std::vector<Variant> elements_;
-};
-
-// An object whose default value is a date, as a cell object would be.
-class Fake_cell : public Variant_object {
-public:
-    explicit Fake_cell(Variant value) : value_(std::move(value)) {}
-    Variant Default_value() const override { return value_; }
-    std::vector<Variant> Elements() const override { return {}; }
-
-private:
-    Variant value_;
-};
-
-Variant Collection(std::vector<Variant> elements) {
-    return Variant::Object(std::make_shared<Fake_collection>(std::move(elements)));
-}
-Variant Cell(Variant value) { return Variant::Object(std::make_shared<Fake_cell>(std::move(value))); }
 
 // --- Min_value ----------------------------------------------------------------------
 
 TEST(MinValue, SmallestOfXAndTheLimits) {
-    EXPECT_EQ(Common::Min_value(15, List({I2(27)})), 15);
-    EXPECT_EQ(Common::Min_value(31, List({I2(30)})), 30);
-    EXPECT_EQ(Common::Min_value(31, List({I2(30), Variant::R8(28.5), I2(29)})), 28.5);
+    EXPECT_EQ(Common::Min_value(15, List_from_1({I2(27)})), 15);
+    EXPECT_EQ(Common::Min_value(31, List_from_1({I2(30)})), 30);
+    EXPECT_EQ(Common::Min_value(31, List_from_1({I2(30), Variant::R8(28.5), I2(29)})), 28.5);
     EXPECT_EQ(Common::Min_value(7, Empty_list()), 7);
     Variant_array shifted({{-2, 0}});
     shifted.at({-2}) = I2(12);
@@ -211,8 +172,8 @@ TEST(IsMonthEnd, DependsOnHowTheConventionStepsOneDay) {
         {Date(1999, 12, 31), true, true},  {Date(1999, 4, 30), true, true},   {Date(1999, 4, 29), false, false},
     };
     for (auto c : cases) {
-        for (int16_t code : {0, 1, 5, 6, 2, 3, 4}) {
-            Variant cal_con = I2(code);
+        for (int code : {0, 1, 5, 6, 2, 3, 4}) {
+            Variant cal_con = I2(static_cast<int16_t>(code));
             const bool expected = code >= 2 && code <= 4 ? c.under_actual : c.under_30_360;
             Variant result = FuncLib::Is_month_end(c.d, cal_con);
             EXPECT_EQ(result.kind(), Kind::Bool);
@@ -258,9 +219,9 @@ TEST(AddDays, ThirtyThreeSixtyStepping) {
         {Date(2000, 2, 29), 1, "2000-03-01", 1},     {Date(1999, 1, 15), 33119, "2091-01-14", 29},
         {Date(1999, 1, 15), 0.5, "1999-01-16", 0.5}, {Date(1999, 12, 15), 20, "2000-01-05", 20},
     };
-    for (int16_t code : {0, 1, 5, 6, 9}) {
+    for (int code : {0, 1, 5, 6, 9}) {
         for (auto c : cases) {
-            Variant n = Variant::R8(c.n), cal_con = I2(code);
+            Variant n = Variant::R8(c.n), cal_con = I2(static_cast<int16_t>(code));
             Variant result = FuncLib::Add_days(c.d, n, cal_con);
             const std::string inputs = Iso(c.d) + " + " + std::to_string(c.n) + " code " + std::to_string(code);
             EXPECT_EQ(result.kind(), Kind::Date) << inputs;
@@ -276,8 +237,8 @@ TEST(AddDays, ThirtyThreeSixtyStepping) {
 }
 
 TEST(AddDays, ActualSteppingLeavesTheCountAlone) {
-    for (int16_t code : {2, 3, 4}) {
-        Variant d = Date(1999, 1, 15), n = I2(400), cal_con = I2(code);
+    for (int code : {2, 3, 4}) {
+        Variant d = Date(1999, 1, 15), n = I2(400), cal_con = I2(static_cast<int16_t>(code));
         Variant result = FuncLib::Add_days(d, n, cal_con);
         EXPECT_EQ(result.kind(), Kind::Date);
         EXPECT_EQ(Iso(result), "2000-02-19") << code;
@@ -376,28 +337,28 @@ TEST(BusinessDay, WeekendCodes) {
 }
 
 TEST(BusinessDay, HolidayLists) {
-    const Variant christmas = List({Date(1990, 12, 25), Date(1990, 12, 26), Date(1985, 1, 1)});
+    const Variant christmas = List_from_1({Date(1990, 12, 25), Date(1990, 12, 26), Date(1985, 1, 1)});
     EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, christmas)), "2000-12-27");
     EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 2, christmas)), "2000-12-22");
     EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 4, christmas)), "2000-12-27");
     EXPECT_EQ(Iso(Adjust(Date(2000, 12, 30), 0, christmas)), "2001-01-02");
 
     // The tie between Tuesday and Thursday goes to the following day.
-    const Variant wednesday = List({Date(1999, 3, 24)});
+    const Variant wednesday = List_from_1({Date(1999, 3, 24)});
     EXPECT_EQ(Iso(Adjust(Date(1999, 3, 24), 4, Empty_list(), wednesday)), "1999-03-25");
     EXPECT_EQ(Iso(Adjust(Date(1999, 3, 24), 2, Empty_list(), wednesday)), "1999-03-23");
     // The variable list matches the full date only.
     EXPECT_EQ(Iso(Adjust(Date(2000, 3, 24), 0, Empty_list(), wednesday)), "2000-03-24");
 
     // 0 and Empty stand for 30 December 1899: every 30 December in the fixed list.
-    EXPECT_EQ(Iso(Adjust(Date(1999, 12, 30), 0, List({I2(0)}))), "1999-12-31");
-    EXPECT_EQ(Iso(Adjust(Date(1999, 12, 30), 0, List({Variant()}))), "1999-12-31");
-    EXPECT_EQ(Iso(Adjust(Date(1999, 12, 30), 0, Empty_list(), List({I2(0), Variant()}))), "1999-12-30");
+    EXPECT_EQ(Iso(Adjust(Date(1999, 12, 30), 0, List_from_1({I2(0)}))), "1999-12-31");
+    EXPECT_EQ(Iso(Adjust(Date(1999, 12, 30), 0, List_from_1({Variant()}))), "1999-12-31");
+    EXPECT_EQ(Iso(Adjust(Date(1999, 12, 30), 0, Empty_list(), List_from_1({I2(0), Variant()}))), "1999-12-30");
 
     // Elements that the date services accept.
-    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, List({Variant::R8(Make_date(1970, 12, 25))}))), "2000-12-26");
-    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, List({Text(u"1970-12-25")}))), "2000-12-26");
-    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, Empty_list(), List({Variant::R8(Make_date(2000, 12, 25))}))),
+    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, List_from_1({Variant::R8(Make_date(1970, 12, 25))}))), "2000-12-26");
+    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, List_from_1({Text(u"1970-12-25")}))), "2000-12-26");
+    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, Empty_list(), List_from_1({Variant::R8(Make_date(2000, 12, 25))}))),
               "2000-12-26");
 }
 
@@ -415,11 +376,11 @@ TEST(BusinessDay, HolidayListsOfAnyShape) {
     EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, Empty_list(), Variant::Array(cube))), "2000-12-26");
 
     // A collection, with elements that are objects taken as their default values.
-    const Variant collection = Collection({Cell(Date(1980, 12, 25)), Date(1980, 12, 26)});
+    const Variant collection = Collection({Object_of(Date(1980, 12, 25)), Date(1980, 12, 26)});
     EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, collection)), "2000-12-27");
-    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, Empty_list(), Collection({Cell(Date(2000, 12, 25))}))),
+    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, Empty_list(), Collection({Object_of(Date(2000, 12, 25))}))),
               "2000-12-26");
-    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, List({Cell(Date(1999, 12, 25))}))), "2000-12-26");
+    EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, List_from_1({Object_of(Date(1999, 12, 25))}))), "2000-12-26");
     EXPECT_EQ(Iso(Adjust(Date(2000, 12, 25), 0, Collection({}))), "2000-12-25");
 }
 
@@ -428,9 +389,9 @@ TEST(BusinessDay, ListsThatAreNoListsFailAtTheFirstLook) {
         EXPECT_EQ(Error_of([&] { Adjust(Date(2000, 12, 25), 0, list); }), 13);
         EXPECT_EQ(Error_of([&] { Adjust(Date(2000, 12, 25), 0, Empty_list(), list); }), 13);
     }
-    EXPECT_EQ(Error_of([&] { Adjust(Date(2000, 12, 25), 0, List({Variant::Null()})); }), 94);
-    EXPECT_EQ(Error_of([&] { Adjust(Date(2000, 12, 25), 0, Empty_list(), List({Variant::Null()})); }), 94);
-    EXPECT_EQ(Error_of([&] { Adjust(Date(2000, 12, 25), 0, List({Variant::Missing()})); }), 13);
+    EXPECT_EQ(Error_of([&] { Adjust(Date(2000, 12, 25), 0, List_from_1({Variant::Null()})); }), 94);
+    EXPECT_EQ(Error_of([&] { Adjust(Date(2000, 12, 25), 0, Empty_list(), List_from_1({Variant::Null()})); }), 94);
+    EXPECT_EQ(Error_of([&] { Adjust(Date(2000, 12, 25), 0, List_from_1({Variant::Missing()})); }), 13);
 }
 
 TEST(BusinessDay, WithoutAdjustmentThePayDateComesBackAsItWas) {
@@ -464,10 +425,10 @@ TEST(BusinessDay, TimeOfDayIsKept) {
     EXPECT_EQ(Adjust(Variant::Date(saturday_noon), 0).r8(), saturday_noon + 2);
     // The fixed list and weekdays use the calendar day; the variable list the full value.
     const double christmas_noon = Make_date(2000, 12, 25) + 0.5;
-    EXPECT_EQ(Adjust(Variant::Date(christmas_noon), 0, List({Date(1999, 12, 25)})).r8(), christmas_noon + 1);
-    EXPECT_EQ(Adjust(Variant::Date(christmas_noon), 0, Empty_list(), List({Date(2000, 12, 25)})).r8(),
+    EXPECT_EQ(Adjust(Variant::Date(christmas_noon), 0, List_from_1({Date(1999, 12, 25)})).r8(), christmas_noon + 1);
+    EXPECT_EQ(Adjust(Variant::Date(christmas_noon), 0, Empty_list(), List_from_1({Date(2000, 12, 25)})).r8(),
               christmas_noon);
-    EXPECT_EQ(Adjust(Variant::Date(christmas_noon), 0, Empty_list(), List({Variant::Date(christmas_noon)})).r8(),
+    EXPECT_EQ(Adjust(Variant::Date(christmas_noon), 0, Empty_list(), List_from_1({Variant::Date(christmas_noon)})).r8(),
               christmas_noon + 1);
 }
 
@@ -484,7 +445,7 @@ Variant Every_day_of_the_year() {
 Variant Run_of_days(const Variant& first, int count) {
     std::vector<Variant> days;
     for (int i = 0; i < count; ++i) days.push_back(Variant::Date(first.r8() + i));
-    return List(days);
+    return List_from_1(days);
 }
 
 TEST(BusinessDay, WalksThatFindNoBusinessDayFailInsteadOfRunningOn) {

@@ -14,24 +14,6 @@ using namespace fendrel;
 
 namespace {
 
-Variant Date(int y, int m, int d) { return Variant::Date(Make_date(y, m, d)); }
-Variant I2(int16_t x) { return Variant::I2(x); }
-Variant R8(double x) { return Variant::R8(x); }
-Variant Bool(bool x) { return Variant::Bool(x); }
-Variant Text(const char16_t* s) { return Variant::String(s); }
-
-Variant Row(const std::vector<Variant>& cells) {
-    Variant_array row({{1, 1}, {1, static_cast<int32_t>(cells.size())}});
-    for (std::size_t c = 0; c < cells.size(); ++c) row.at({1, static_cast<int32_t>(c + 1)}) = cells[c];
-    return Variant::Array(row);
-}
-
-Variant List(const std::vector<Variant>& cells) {
-    Variant_array list({{0, static_cast<int32_t>(cells.size()) - 1}});
-    for (std::size_t i = 0; i < cells.size(); ++i) list.at({static_cast<int32_t>(i)}) = cells[i];
-    return Variant::Array(list);
-}
-
 // The 29 arguments of one call, every optional one left out unless a test sets it.
 struct Call {
     Variant settlement, maturity;
@@ -51,7 +33,8 @@ struct Call {
                                  last_red, b_day_adj, sat_sun, pre_pmt, bus_day_con, Adj_pmts, eq_coup, eom_con,
                                  f_hol, v_hol, sp);
     }
-    // The first test bond: a 5 % bullet with half-yearly coupons on 15 June and 15 December.
+    // The bullet test bond: 5 % with half-yearly coupons on 15 June and 15 December, maturity
+    // 15 June 2005.
     static Call Bullet(Variant settlement) {
         Call c;
         c.settlement = settlement;
@@ -300,12 +283,7 @@ TEST(Cashflow, MarginIsAddedToEveryLaterPeriod) {
 TEST(Cashflow, RateTablesAreReadPerPeriod) {
     // The later rate steps up to 6 % for payments after 1 January 2003.
     Call c = Call::Bullet(Date(2001, 3, 1));
-    Variant_array steps({{1, 2}, {1, 2}});
-    steps.at({1, 1}) = Date(2001, 1, 1);
-    steps.at({1, 2}) = I2(5);
-    steps.at({2, 1}) = Date(2003, 1, 1);
-    steps.at({2, 2}) = I2(6);
-    c.sub_rates = Variant::Array(steps);
+    c.sub_rates = Table_of({{Date(2001, 1, 1), I2(5)}, {Date(2003, 1, 1), I2(6)}});
     Table t(c.Run());
     for (int r = 2; r <= t.rows(); ++r)
         EXPECT_DOUBLE_EQ(t.interest(r), t.date(r) > Make_date(2003, 1, 1) ? 3.0 : 2.5) << "row " << r;
@@ -427,11 +405,7 @@ TEST(Cashflow, ExRedemptionLeavesTheFirstRedemptionToTheSeller) {
 
 TEST(Cashflow, PrepaymentLowersTheOutstanding) {
     Call c = Call::Bullet(Date(2001, 3, 1));
-    Variant_array prepayment({{1, 1}, {1, 3}});
-    prepayment.at({1, 1}) = Date(2003, 6, 15);
-    prepayment.at({1, 2}) = I2(10);
-    prepayment.at({1, 3}) = I2(101);
-    c.pre_pmt = Variant::Array(prepayment);
+    c.pre_pmt = Table_of({{Date(2003, 6, 15), I2(10), I2(101)}});
     Table t(c.Run());
     ASSERT_EQ(t.rows(), 10);
     EXPECT_NEAR(t.redemption(6), 10.1, 1e-9) << "10 % of 100 prepaid at 101 on 15 June 2003";
@@ -615,7 +589,7 @@ TEST(Cashflow, LeftOutFixedHolidaysMeanNone) {
 
     // A client who names 0 as a holiday gets 30 December as a holiday.
     Call named = Year_end_bond();
-    named.f_hol = List({I2(0)});
+    named.f_hol = List_from_0({I2(0)});
     Table u(named.Run());
     for (int r = 2; r <= 4; ++r) EXPECT_EQ(Iso(u.date(r)), Iso(Make_date(2000 + r, 12, 31))) << "row " << r;
 }
@@ -793,15 +767,17 @@ TEST(Cashflow, TheClassForwardsToTheEngine) {
     EXPECT_EQ(c.sp.i2(), 2);
 }
 
-// Standard output and standard error of one run, as a reader of the terminal sees them.
-std::string Run_command(const std::string& arguments) {
-    const Outcome run = Fendrel_line(arguments);
+// Standard output and standard error of `fendrel call Cashflow`, as a reader of the
+// terminal sees them.
+std::string Cashflow_command(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = {"call", "Cashflow"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    const Outcome run = Fendrel(args);
     return run.out + run.err;
 }
 
 TEST(CashflowCommand, PrintsTheTableWithIsoDates) {
-    const std::string out =
-        Run_command("call Cashflow settlement=2001-03-01 maturity=2005-06-15 btype=1 fst_rate=5 cpy=2");
+    const std::string out = Cashflow_command(Bond_arguments({"btype=1"}));
     EXPECT_NE(out.find("date"), std::string::npos) << out;
     EXPECT_NE(out.find("redemption"), std::string::npos) << out;
     EXPECT_NE(out.find("interest"), std::string::npos) << out;
@@ -811,9 +787,7 @@ TEST(CashflowCommand, PrintsTheTableWithIsoDates) {
 }
 
 TEST(CashflowCommand, LabelsTheKeyFigures) {
-    const std::string out = Run_command(
-        "call Cashflow settlement=2001-03-01 maturity=2005-06-15 btype=1 fst_rate=5 cpy=2 "
-        "'drate=[[98.5, 7, false, 0, 1, 9, 10, 14]]'");
+    const std::string out = Cashflow_command(Bond_arguments({"btype=1", "drate=[[98.5, 7, false, 0, 1, 9, 10, 14]]"}));
     for (const char* label : {"yield to maturity, annual compounding", "yield to maturity, semi-annual compounding",
                               "Macaulay duration", "modified duration, annual compounding",
                               "convexity, annual compounding"})
@@ -823,18 +797,17 @@ TEST(CashflowCommand, LabelsTheKeyFigures) {
 TEST(CashflowCommand, LabelsReadTextCellsAsTheEngineDoes) {
     // The engine compares the bond type with 5 and the marker with 99 by value, and reads
     // every return type with To_double, so text cells count as their numbers.
-    const std::string bond = "call Cashflow settlement=2001-03-01 maturity=2005-06-15 fst_rate=5 cpy=2 ";
     struct Case {
-        const char* arguments;
+        std::vector<std::string> arguments;
         const char* label;
     } cases[] = {
-        {"'btype=\"5\"' 'drate=[[98.5, 7, false, 4.0, 4.5, 7, 8]]'", "dirty price"},
-        {"btype=1 'drate=[[98.5, 7, false, \"9\", 7]]'", "Macaulay duration"},
-        {"btype=1 'drate=[[5, 0, \"2003-01-01\", \"99\"]]'", "horizon value"},
+        {{"btype=\"5\"", "drate=[[98.5, 7, false, 4.0, 4.5, 7, 8]]"}, "dirty price"},
+        {{"btype=1", "drate=[[98.5, 7, false, \"9\", 7]]"}, "Macaulay duration"},
+        {{"btype=1", "drate=[[5, 0, \"2003-01-01\", \"99\"]]"}, "horizon value"},
     };
     for (const auto& k : cases) {
-        const std::string out = Run_command(bond + k.arguments);
-        EXPECT_NE(out.find(k.label), std::string::npos) << k.arguments << "\n" << out;
+        const std::string out = Cashflow_command(Bond_arguments(k.arguments));
+        EXPECT_NE(out.find(k.label), std::string::npos) << Shell_words(k.arguments) << "\n" << out;
     }
 }
 
@@ -845,7 +818,7 @@ TEST(Cashflow, RequestGivesTheKeyFiguresOfTheTable) {
     // method, so both give the same figures.
     Call c = Call::Bullet(Date(2001, 3, 1));
     c.fst_rate = I2(10);
-    Variant request = Row({R8(98.5), I2(7), Bool(false), I2(0), I2(1), I2(9), I2(10), I2(14), I2(8)});
+    Variant request = Request({R8(98.5), I2(7), Bool(false), I2(0), I2(1), I2(9), I2(10), I2(14), I2(8)});
     Call plain = c;
     Variant table = plain.Run();
     c.drate = request;
@@ -866,7 +839,7 @@ TEST(Cashflow, BondTypeFiveReadsTheRequestInMarginMode) {
     // cell 6: here the clean and the dirty price.
     Call c = Call::Bullet(Date(2001, 3, 1));
     c.btype = I2(5);
-    c.drate = Row({R8(98.5), I2(7), Bool(false), R8(4.0), R8(4.5), I2(7), I2(8)});
+    c.drate = Request({R8(98.5), I2(7), Bool(false), R8(4.0), R8(4.5), I2(7), I2(8)});
     Variant figures = c.Run();
     ASSERT_TRUE(figures.Is_array());
     ASSERT_EQ(figures.array().cells().size(), 2u);
@@ -876,7 +849,7 @@ TEST(Cashflow, BondTypeFiveReadsTheRequestInMarginMode) {
 
 TEST(Cashflow, RequestOnTheDegenerateArray) {
     Call c = Call::Bullet(Date(2005, 7, 1));
-    c.drate = Row({R8(98.5), I2(7), Bool(false), I2(7), I2(8), I2(4)});
+    c.drate = Request({R8(98.5), I2(7), Bool(false), I2(7), I2(8), I2(4)});
     Variant figures = c.Run();
     ASSERT_TRUE(figures.Is_array());
     EXPECT_EQ(To_double(figures.array().cells()[0]), 98.5);
@@ -890,7 +863,7 @@ TEST(Cashflow, AnnualPathAnswersARequestWithItsKeyFigures) {
     c.maturity = Date(2001, 6, 15);
     c.btype = I2(0);
     c.fst_rate = I2(6);
-    c.drate = Row({R8(100.0), I2(7), Bool(false), I2(0), I2(7)});
+    c.drate = Request({R8(100.0), I2(7), Bool(false), I2(0), I2(7)});
     Variant figures = c.Run();
     ASSERT_TRUE(figures.Is_array());
     ASSERT_EQ(figures.array().cells().size(), 2u);

@@ -211,7 +211,7 @@ TEST(CliBoundary, OutputThatCannotBeWrittenIsAnError) {
         {"methods", "", 3},
         {"call KXNumber_of_days 2001-03-01 2001-02-01 2", "", 3},
         {"call --json KXNumber_of_days 2001-03-01 2001-02-01 2", "", 3},
-        {"call Cashflow settlement=2001-03-01 maturity=2005-06-15 btype=1 fst_rate=5 cpy=2", "", 3},
+        {"call Cashflow " + Shell_words(Bond_arguments({"btype=1"})), "", 3},
         {"batch", Good_line + "\n" + Good_line + "\n", 3},
         {"batch", "not json\n", 3},
         {"batch --max-line-bytes 10", Good_line + "\n", 3},

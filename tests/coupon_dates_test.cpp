@@ -13,9 +13,6 @@ using namespace fendrel;
 
 namespace {
 
-Variant Date(int y, int m, int d) { return Variant::Date(Make_date(y, m, d)); }
-Variant I(int16_t x) { return Variant::I2(x); }
-
 struct Arguments {
     Variant settlement, maturity_date, cpy, is_imm;
     Variant end_of_m = Variant::Missing(), eom_con = Variant::Missing(), cal_con = Variant::Missing();
@@ -46,38 +43,38 @@ TEST(CouponDates, PlacesSettlementOnTheGrid) {
     const Variant no = Variant::Bool(false), yes = Variant::Bool(true), null = Variant::Null();
     const Variant june_2005 = Date(2005, 6, 15);
     const std::vector<Case> cases = {
-        {"between coupon dates", {Date(2001, 1, 15), june_2005, I(2), no}, Date(2001, 6, 15), Date(2000, 12, 15)},
-        {"on a coupon date", {Date(2001, 6, 15), june_2005, I(2), no}, Date(2001, 12, 15), Date(2001, 6, 15)},
-        {"on maturity", {june_2005, june_2005, I(2), no}, Date(2005, 12, 15), june_2005},
-        {"after maturity", {Date(2006, 1, 15), june_2005, I(2), no}, Date(2005, 12, 15), june_2005},
-        {"monthly", {Date(2001, 1, 20), Date(2001, 3, 10), I(12), no}, Date(2001, 2, 10), Date(2001, 1, 10)},
-        {"tie steps from the candidate", {Date(2001, 4, 30), Date(2001, 10, 31), I(2), no}, Date(2001, 10, 30),
+        {"between coupon dates", {Date(2001, 1, 15), june_2005, I2(2), no}, Date(2001, 6, 15), Date(2000, 12, 15)},
+        {"on a coupon date", {Date(2001, 6, 15), june_2005, I2(2), no}, Date(2001, 12, 15), Date(2001, 6, 15)},
+        {"on maturity", {june_2005, june_2005, I2(2), no}, Date(2005, 12, 15), june_2005},
+        {"after maturity", {Date(2006, 1, 15), june_2005, I2(2), no}, Date(2005, 12, 15), june_2005},
+        {"monthly", {Date(2001, 1, 20), Date(2001, 3, 10), I2(12), no}, Date(2001, 2, 10), Date(2001, 1, 10)},
+        {"tie steps from the candidate", {Date(2001, 4, 30), Date(2001, 10, 31), I2(2), no}, Date(2001, 10, 30),
          Date(2001, 4, 30)},
-        {"time of day is no tie", {Variant::Date(Make_date(2001, 6, 15) + 0.5), june_2005, I(2), no},
+        {"time of day is no tie", {Variant::Date(Make_date(2001, 6, 15) + 0.5), june_2005, I2(2), no},
          Date(2001, 6, 15), Date(2000, 12, 15)},
         {"cpy as a double", {Date(2001, 1, 15), june_2005, Variant::R8(2.0), no}, Date(2001, 6, 15),
          Date(2000, 12, 15)},
         // 12 / 5 = 2.4 months: the tie and the step back both move 2 months.
-        {"cpy 5, on maturity", {june_2005, june_2005, I(5), no}, Date(2005, 8, 15), june_2005},
-        {"cpy 5, 52.8 months back", {Date(2001, 1, 15), june_2005, I(5), no}, Date(2001, 3, 15),
+        {"cpy 5, on maturity", {june_2005, june_2005, I2(5), no}, Date(2005, 8, 15), june_2005},
+        {"cpy 5, 52.8 months back", {Date(2001, 1, 15), june_2005, I2(5), no}, Date(2001, 3, 15),
          Date(2001, 1, 15)},
         // 12 / 8 = 1.5 months: offsets of 4.5 round to 4 and of 1.5 to 2.
-        {"cpy 8, three periods", {Date(2005, 1, 15), june_2005, I(8), no}, Date(2005, 2, 15), Date(2004, 12, 15)},
-        {"cpy 8, one period", {Date(2005, 4, 15), june_2005, I(8), no}, june_2005, Date(2005, 4, 15)},
+        {"cpy 8, three periods", {Date(2005, 1, 15), june_2005, I2(8), no}, Date(2005, 2, 15), Date(2004, 12, 15)},
+        {"cpy 8, one period", {Date(2005, 4, 15), june_2005, I2(8), no}, june_2005, Date(2005, 4, 15)},
         // IMM: the truth test of the month stepping against the complement test of the final step.
-        {"monthly IMM, True", {Date(2001, 1, 15), june_2005, I(12), yes}, Date(2000, 12, 20), Date(2000, 11, 15)},
-        {"monthly IMM, 1", {Date(2001, 1, 15), june_2005, I(12), I(1)}, Date(2001, 1, 17), Date(2000, 11, 15)},
-        {"monthly IMM, Null", {Date(2001, 1, 15), june_2005, I(12), null}, Date(2000, 12, 20), Date(2000, 11, 20)},
-        {"quarterly IMM, Null", {Date(2001, 1, 15), Date(2005, 6, 30), I(4), null}, Date(2001, 3, 21),
+        {"monthly IMM, True", {Date(2001, 1, 15), june_2005, I2(12), yes}, Date(2000, 12, 20), Date(2000, 11, 15)},
+        {"monthly IMM, 1", {Date(2001, 1, 15), june_2005, I2(12), I2(1)}, Date(2001, 1, 17), Date(2000, 11, 15)},
+        {"monthly IMM, Null", {Date(2001, 1, 15), june_2005, I2(12), null}, Date(2000, 12, 20), Date(2000, 11, 20)},
+        {"quarterly IMM, Null", {Date(2001, 1, 15), Date(2005, 6, 30), I2(4), null}, Date(2001, 3, 21),
          Date(2000, 12, 21)},
-        {"quarterly IMM from an IMM maturity", {Date(2001, 1, 15), june_2005, I(4), yes}, Date(2001, 3, 21),
+        {"quarterly IMM from an IMM maturity", {Date(2001, 1, 15), june_2005, I2(4), yes}, Date(2001, 3, 21),
          Date(2000, 12, 20)},
         // The end-of-month arguments reach every month step.
-        {"February cap", {Date(2001, 1, 15), Date(2005, 8, 31), I(2), no}, Date(2001, 2, 27), Date(2000, 8, 27)},
-        {"end of month", {Date(2001, 1, 15), Date(2005, 8, 31), I(2), no, yes, Variant::String(u"eom"), I(2)},
+        {"February cap", {Date(2001, 1, 15), Date(2005, 8, 31), I2(2), no}, Date(2001, 2, 27), Date(2000, 8, 27)},
+        {"end of month", {Date(2001, 1, 15), Date(2005, 8, 31), I2(2), no, yes, Variant::String(u"eom"), I2(2)},
          Date(2001, 2, 28), Date(2000, 8, 31)},
         {"end of month needs \"eom\"",
-         {Date(2001, 1, 15), Date(2005, 8, 31), I(2), no, yes, Variant::String(u"EOM"), I(2)}, Date(2001, 2, 27),
+         {Date(2001, 1, 15), Date(2005, 8, 31), I2(2), no, yes, Variant::String(u"EOM"), I2(2)}, Date(2001, 2, 27),
          Date(2000, 8, 27)},
     };
     for (const auto& c : cases) {
@@ -91,7 +88,7 @@ TEST(CouponDates, PlacesSettlementOnTheGrid) {
 
 TEST(CouponDates, StoreTheirDefaultsInPlace) {
     for (bool previous : {false, true}) {
-        Variant settlement = Date(2001, 1, 15), maturity = Date(2005, 6, 15), cpy = I(2), is_imm = Variant::Bool(false);
+        Variant settlement = Date(2001, 1, 15), maturity = Date(2005, 6, 15), cpy = I2(2), is_imm = False;
         Variant end_of_m = Variant::Null(), eom_con = Variant::Missing(), cal_con = Variant::Null();
         if (previous)
             FuncLib::Previous_pay_date(settlement, maturity, cpy, is_imm, end_of_m, eom_con, cal_con);
@@ -117,17 +114,17 @@ TEST(CouponDates, Failures) {
     const std::vector<Failure> failures = {
         {"cpy omitted", {Date(2001, 1, 15), Date(2005, 6, 15), Variant::Missing(), no}, {Error_number::Type_mismatch}},
         {"cpy Null", {Date(2001, 1, 15), Date(2005, 6, 15), Variant::Null(), no}, {Error_number::Invalid_use_of_null}},
-        {"cpy 0", {Date(2001, 1, 15), Date(2005, 6, 15), I(0), no},
+        {"cpy 0", {Date(2001, 1, 15), Date(2005, 6, 15), I2(0), no},
          {Error_number::Division_by_zero, Error_number::Overflow}},
-        {"settlement Null", {Variant::Null(), Date(2005, 6, 15), I(2), no}, {Error_number::Invalid_use_of_null}},
-        {"settlement omitted", {Variant::Missing(), Date(2005, 6, 15), I(2), no}, {Error_number::Type_mismatch}},
-        {"maturity not a date", {Date(2001, 1, 15), Variant::String(u"soon"), I(2), no},
+        {"settlement Null", {Variant::Null(), Date(2005, 6, 15), I2(2), no}, {Error_number::Invalid_use_of_null}},
+        {"settlement omitted", {Variant::Missing(), Date(2005, 6, 15), I2(2), no}, {Error_number::Type_mismatch}},
+        {"maturity not a date", {Date(2001, 1, 15), Variant::String(u"soon"), I2(2), no},
          {Error_number::Type_mismatch}},
-        {"92 years apart", {Date(1950, 1, 15), Date(2042, 6, 15), I(2), no}, {Error_number::Overflow}},
+        {"92 years apart", {Date(1950, 1, 15), Date(2042, 6, 15), I2(2), no}, {Error_number::Overflow}},
         // settlement is converted before maturity_date.
-        {"settlement Null, maturity omitted", {Variant::Null(), Variant::Missing(), I(2), no},
+        {"settlement Null, maturity omitted", {Variant::Null(), Variant::Missing(), I2(2), no},
          {Error_number::Invalid_use_of_null}},
-        {"settlement omitted, maturity Null", {Variant::Missing(), Variant::Null(), I(2), no},
+        {"settlement omitted, maturity Null", {Variant::Missing(), Variant::Null(), I2(2), no},
          {Error_number::Type_mismatch}},
     };
     for (const auto& c : failures) {

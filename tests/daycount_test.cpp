@@ -8,9 +8,6 @@ using namespace fendrel;
 
 namespace {
 
-Variant Date(int y, int m, int d) { return Variant::Date(Make_date(y, m, d)); }
-Variant I2(int16_t x) { return Variant::I2(x); }
-
 TEST(Days30360, EuropeanAndUsRules) {
     struct Case {
         Variant start, end;
@@ -32,12 +29,12 @@ TEST(Days30360, EuropeanAndUsRules) {
 }
 
 TEST(NumberOfDays, ActualForCodesTwoToFourThirty360Otherwise) {
-    for (int16_t code : {2, 3, 4}) {
-        Variant d2 = Date(2001, 3, 1), d1 = Date(2001, 2, 1), c = I2(code);
+    for (int code : {2, 3, 4}) {
+        Variant d2 = Date(2001, 3, 1), d1 = Date(2001, 2, 1), c = I2(static_cast<int16_t>(code));
         EXPECT_EQ(FuncLib::Number_of_days(d2, d1, c).i2(), 28) << code;
     }
-    for (int16_t code : {0, 1, 5, 6, 9}) {
-        Variant d2 = Date(2001, 3, 1), d1 = Date(2001, 2, 1), c = I2(code);
+    for (int code : {0, 1, 5, 6, 9}) {
+        Variant d2 = Date(2001, 3, 1), d1 = Date(2001, 2, 1), c = I2(static_cast<int16_t>(code));
         Variant n = FuncLib::Number_of_days(d2, d1, c);
         EXPECT_EQ(n.kind(), Kind::I2);
         EXPECT_EQ(n.i2(), 30) << code;
@@ -58,8 +55,8 @@ TEST(NumberOfDays, NullCodeCountsUnderTheUsRule) {
 }
 
 TEST(NumberOfDays, SpansBeyondSixteenBitsOverflow) {
-    for (int16_t code : {0, 1, 2, 3, 4, 5, 6, 9}) {
-        Variant d2 = Date(2093, 1, 1), d1 = Date(2001, 1, 1), c = I2(code);
+    for (int code : {0, 1, 2, 3, 4, 5, 6, 9}) {
+        Variant d2 = Date(2093, 1, 1), d1 = Date(2001, 1, 1), c = I2(static_cast<int16_t>(code));
         try {
             FuncLib::Number_of_days(d2, d1, c);
             ADD_FAILURE() << "no overflow under code " << code;
@@ -125,9 +122,10 @@ TEST(DayCountFraction, ActualActualPerPeriod) {
 }
 
 TEST(DayCountFraction, SmallD2IsAlreadyAFraction) {
-    for (int16_t code : {0, 3, 4, 7}) {
+    for (int code : {0, 3, 4, 7}) {
         for (double d2_value : {5.0, 999.0}) {
-            Variant d2 = Variant::R8(d2_value), d1 = Date(2001, 1, 1), c = I2(code), m = Variant::Missing();
+            Variant d2 = Variant::R8(d2_value), d1 = Date(2001, 1, 1), c = I2(static_cast<int16_t>(code)),
+                    m = Variant::Missing();
             Variant f = FuncLib::Day_count_fraction(d2, d1, c, m, m, m);
             EXPECT_EQ(f.kind(), Kind::R8);
             EXPECT_EQ(f.r8(), d2_value);

@@ -15,6 +15,7 @@
 #include <ql/time/schedule.hpp>
 
 #include "keyratios/keyratios.h"
+#include "peer_support.h"
 
 using namespace fendrel;
 
@@ -57,6 +58,9 @@ Peer_bond Generate(std::mt19937& rng) {
     return p;
 }
 
+// A date of the peer as the date of the same serial number.
+Variant Serial_date(const ql::Date& date) { return Variant::Date(static_cast<double>(date.serialNumber())); }
+
 // The bond's cash-flow array, written by hand from the peer's flows after settlement:
 // row 1 settlement and minus the accrued interest, then one row per payment date with
 // its redemption and interest.
@@ -67,38 +71,24 @@ Variant Cash_flow_array(const Peer_bond& p) {
         const bool interest = ql::ext::dynamic_pointer_cast<ql::Coupon>(flow) != nullptr;
         (interest ? rows[flow->date()].second : rows[flow->date()].first) += flow->amount();
     }
-    Variant_array table = Make_table(static_cast<int32_t>(rows.size()) + 1, 3);
-    table.at({1, 1}) = Variant::Date(p.settlement.serialNumber());
-    table.at({1, 3}) = Variant::R8(-p.bond->accruedAmount(p.settlement));
-    int32_t k = 2;
-    for (const auto& [date, amounts] : rows) {
-        table.at({k, 1}) = Variant::Date(date.serialNumber());
-        table.at({k, 2}) = Variant::R8(amounts.first);
-        table.at({k, 3}) = Variant::R8(amounts.second);
-        ++k;
-    }
-    return Variant::Array(std::move(table));
-}
-
-Variant Request(std::vector<double> cells) {
-    Variant_array row = Make_table(1, static_cast<int32_t>(cells.size()));
-    for (std::size_t i = 0; i < cells.size(); ++i) row.at({1, static_cast<int32_t>(i) + 1}) = Variant::R8(cells[i]);
-    return Variant::Array(std::move(row));
+    std::vector<Payment_row> payments;
+    for (const auto& [date, amounts] : rows)
+        payments.push_back({Serial_date(date), R8(amounts.first), R8(amounts.second)});
+    return Cash_flows(Serial_date(p.settlement), -p.bond->accruedAmount(p.settlement), payments);
 }
 
 // The engine as Cashflow calls it, under calendar convention 0 and discounting
 // convention 0; the bond's coupon gives the solver its starting yield.
 std::vector<double> Key_figures(const Variant& pmt_array, const Peer_bond& p, std::vector<double> request) {
-    Variant table = pmt_array, drate = Request(std::move(request)), red_price = Variant::I2(100);
+    std::vector<Variant> cells;
+    for (double cell : request) cells.push_back(R8(cell));
+    Variant table = pmt_array, drate = Request(std::move(cells)), red_price = Variant::I2(100);
     Variant cal_con = Variant::I2(0), coupon = Variant::R8(p.coupon),
             cpy = Variant::I2(static_cast<int16_t>(p.frequency));
     Variant prev_pay = Variant::Missing(), next_pay = Variant::Missing();
     Variant cal_acc_only = Variant::Bool(true), margin_mode = Variant::Missing();
-    Variant result = FuncLib::Calc_keyratios(table, red_price, drate, cal_con, coupon, cpy, prev_pay, next_pay,
-                                             cal_acc_only, margin_mode);
-    std::vector<double> values;
-    for (const Variant& cell : result.array().cells()) values.push_back(To_double(cell));
-    return values;
+    return Numbers(FuncLib::Calc_keyratios(table, red_price, drate, cal_con, coupon, cpy, prev_pay, next_pay,
+                                           cal_acc_only, margin_mode));
 }
 
 double Relative(double a, double b) { return std::abs(a - b) / std::max(1.0, std::abs(b)); }

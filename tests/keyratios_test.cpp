@@ -13,57 +13,20 @@ using namespace fendrel;
 
 namespace {
 
-Variant Date(int y, int m, int d) { return Variant::Date(Make_date(y, m, d)); }
-Variant I2(int16_t x) { return Variant::I2(x); }
-Variant R8(double x) { return Variant::R8(x); }
-
-struct Row {
-    Variant date, redemption, interest;
-};
-
-// A cash-flow array: row 1 the settlement date and A, then the given rows.
-Variant Cash_flows(const Variant& settlement, double A, std::vector<Row> rows) {
-    Variant_array table = Make_table(static_cast<int32_t>(rows.size()) + 1, 3);
-    table.at({1, 1}) = settlement;
-    table.at({1, 3}) = R8(A);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int32_t k = static_cast<int32_t>(i) + 2;
-        table.at({k, 1}) = rows[i].date;
-        table.at({k, 2}) = rows[i].redemption;
-        table.at({k, 3}) = rows[i].interest;
-    }
-    return Variant::Array(std::move(table));
-}
-
-// The two-year test bond: 5 on 1 January 2002, 105 on 1 January 2003.
-Variant Two_year_bond(double A = 0) {
-    return Cash_flows(Date(2001, 1, 1), A, {{Date(2002, 1, 1), R8(0), R8(5)}, {Date(2003, 1, 1), R8(100), R8(5)}});
-}
-
-// The quarterly example: 2 on 1 April 2001, 102 on 1 July 2001.
+// The quarterly test bond: 2 on 1 April 2001, 102 on 1 July 2001.
 Variant Quarterly_bond() {
     return Cash_flows(Date(2001, 1, 1), 0, {{Date(2001, 4, 1), R8(0), R8(2)}, {Date(2001, 7, 1), R8(100), R8(2)}});
 }
 
-// A request row of the given cells.
-Variant Request(std::vector<Variant> cells) {
-    Variant_array row = Make_table(1, static_cast<int32_t>(cells.size()));
-    for (std::size_t i = 0; i < cells.size(); ++i) row.at({1, static_cast<int32_t>(i) + 1}) = cells[i];
-    return Variant::Array(std::move(row));
-}
-
+// The elements of a one-dimensional result from lower bound 1, each a double.
 std::vector<double> Elements(const Variant& result) {
     EXPECT_TRUE(result.Is_array());
     if (!result.Is_array()) return {};
     const Variant_array& a = result.array();
     EXPECT_EQ(a.rank(), 1);
     EXPECT_EQ(a.bounds()[0].lower, 1);
-    std::vector<double> values;
-    for (const Variant& cell : a.cells()) {
-        EXPECT_EQ(cell.kind(), Kind::R8);
-        values.push_back(To_double(cell));
-    }
-    return values;
+    for (const Variant& cell : a.cells()) EXPECT_EQ(cell.kind(), Kind::R8);
+    return Numbers(result);
 }
 
 std::string Show(const std::vector<double>& values) {
@@ -183,10 +146,10 @@ TEST(SolveYield, PriceModeStartsFromTheCurrentYield) {
 
 TEST(SolveYield, PriceModeFindsTheYieldOfAPrice) {
     // Driving type 7 takes a clean price, any other price-mode type a dirty one.
-    for (int16_t driving_type : {7, 8}) {
+    for (int driving_type : {7, 8}) {
         Solve_call s;
         s.pmt_array = Two_year_bond(-1.25);
-        s.driving_type = I2(driving_type);
+        s.driving_type = I2(static_cast<int16_t>(driving_type));
         s.c = I2(1);
         s.value = R8(driving_type == 7 ? 98.5 : 99.75);
         s.Run();
@@ -365,8 +328,9 @@ TEST_F(Keyratios, PriceDrivingTypes) {
 TEST_F(Keyratios, YieldsOfAPriceReproduceThePrice) {
     auto values = Elements(Calc(Two_year_bond(-1.25), Request({R8(98.5), I2(7), I2(0), I2(0), I2(1)})));
     ASSERT_EQ(values.size(), 2u);
-    for (int16_t c : {0, 1}) {
-        auto back = Elements(Calc(Two_year_bond(-1.25), Request({R8(values[c]), I2(c), I2(0), I2(8)})));
+    for (int c : {0, 1}) {
+        auto back =
+            Elements(Calc(Two_year_bond(-1.25), Request({R8(values[c]), I2(static_cast<int16_t>(c)), I2(0), I2(8)})));
         EXPECT_NEAR(back[0], 99.75, 1e-5) << "code " << c;
     }
 }
@@ -502,8 +466,9 @@ TEST_F(Keyratios, TypeSixShowsItsMessageAndGivesEmpty) {
 }
 
 TEST_F(Keyratios, DrivingTypeNineOrMoreGivesEmptyWithoutMessage) {
-    for (int16_t driving_type : {9, 10, 300}) {
-        EXPECT_TRUE(Calc(Two_year_bond(), Request({R8(5), I2(driving_type), I2(0), I2(7)})).Is_empty()) << driving_type;
+    for (int driving_type : {9, 10, 300}) {
+        const Variant drate = Request({R8(5), I2(static_cast<int16_t>(driving_type)), I2(0), I2(7)});
+        EXPECT_TRUE(Calc(Two_year_bond(), drate).Is_empty()) << driving_type;
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -705,27 +670,16 @@ TEST(MoneyMarket, Failures) {
     }
 }
 
-// An automation object whose default value is a table.
-class Table_object : public Variant_object {
-public:
-    explicit Table_object(Variant table) : table_(std::move(table)) {}
-    Variant Default_value() const override { return table_; }
-    std::vector<Variant> Elements() const override { return {}; }
-
-private:
-    Variant table_;
-};
-
 TEST_F(Keyratios, ObjectArgumentsAreReadThroughTheirDefaultValue) {
-    Variant pmt_array = Variant::Object(std::make_shared<Table_object>(Two_year_bond()));
-    Variant drate = Variant::Object(std::make_shared<Table_object>(Request({R8(5), I2(0), I2(0), I2(8)})));
+    Variant pmt_array = Object_of(Two_year_bond());
+    Variant drate = Object_of(Request({R8(5), I2(0), I2(0), I2(8)}));
     Variant red_price = I2(100), cal_con = I2(0), cpy = I2(1);
     EXPECT_NEAR(Elements(FuncLib::Cf_keyratios(pmt_array, red_price, drate, cal_con, cpy))[0], 100, 1e-12);
     EXPECT_TRUE(pmt_array.Is_array());
     EXPECT_TRUE(drate.Is_array());
     // The money-market yield resolves only its own copy.
     Market_call m;
-    m.pmt_array = Variant::Object(std::make_shared<Table_object>(Quarterly_bond()));
+    m.pmt_array = Object_of(Quarterly_bond());
     EXPECT_NEAR(m.Yield(), 101.970892, 5e-7);
     EXPECT_TRUE(m.pmt_array.Is_object());
 }
@@ -757,7 +711,7 @@ TEST(HorizonValue, FlowsUpToTheHorizonReinvested) {
 
 // Semi-annual payments on a quarterly grid: row 2 and every other row below it are Empty.
 Variant Gridded_bond() {
-    const Row none{Variant(), Variant(), Variant()};
+    const Payment_row none{Variant(), Variant(), Variant()};
     return Cash_flows(Date(2001, 2, 10), -0.25,
                       {none,
                        {Date(2001, 7, 1), R8(0), R8(2.5)},
@@ -783,10 +737,10 @@ TEST_F(Keyratios, GridRowsWithoutPaymentAreLeftOut) {
         Request({R8(4.5), I2(0), Date(2002, 3, 1), I2(99)}),
     };
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        for (int16_t code : {0, 3, 4}) {
+        for (int code : {0, 3, 4}) {
             Engine_call gridded{Gridded_bond(), requests[i]}, plain{Payments_only(), requests[i]};
             gridded.cpy = plain.cpy = I2(2);
-            gridded.cal_con = plain.cal_con = I2(code);
+            gridded.cal_con = plain.cal_con = I2(static_cast<int16_t>(code));
             gridded.prev_pay = plain.prev_pay = Date(2001, 1, 1);
             gridded.next_pay = plain.next_pay = Date(2001, 7, 1);
             Variant a = gridded.Run(), b = plain.Run();
@@ -818,7 +772,7 @@ TEST_F(Keyratios, GridRowsStayInTheCallersArray) {
 }
 
 TEST_F(Keyratios, AnArrayWithoutAnyPaymentRowIsTheDegenerateArray) {
-    const Row none{Variant(), Variant(), Variant()};
+    const Payment_row none{Variant(), Variant(), Variant()};
     Variant nothing = Cash_flows(Date(2001, 1, 1), 0, {none, none});
     EXPECT_EQ(Error_of([&] { Calc(nothing, Request({R8(5), I2(0), I2(0), I2(7)})); }), 9);
     Variant result = Calc(nothing, Request({R8(5), I2(0), Date(2003, 1, 1), I2(99)}));
@@ -827,7 +781,7 @@ TEST_F(Keyratios, AnArrayWithoutAnyPaymentRowIsTheDegenerateArray) {
 
 // ---- The command -------------------------------------------------------------------------
 
-const char* const Two_year_literal = "[[2001-01-01, 0, 0], [2002-01-01, 0, 5], [2003-01-01, 100, 5]]";
+const std::string Two_year_literal = Table_literal(Two_year_bond());
 
 TEST(KeyratiosCommand, AnswersThroughTheMethod) {
     const struct {
@@ -873,12 +827,7 @@ TEST(KeyratiosCommand, HorizonMessagesErrorsAndDefaults) {
 }
 
 TEST(KeyratiosCommand, EmptyGridRowsThroughTheMethod) {
-    const std::string gridded =
-        "[[2001-02-10, empty, -0.25], [empty, empty, empty], [2001-07-01, 0, 2.5], [empty, empty, empty], "
-        "[2002-01-01, 0, 2.5], [empty, empty, empty], [2002-07-01, 100, 2.5]]";
-    const std::string plain =
-        "[[2001-02-10, empty, -0.25], [2001-07-01, 0, 2.5], [2002-01-01, 0, 2.5], "
-        "[2002-07-01, 100, 2.5]]";
+    const std::string gridded = Table_literal(Gridded_bond()), plain = Table_literal(Payments_only());
     const std::string drate = "[[98.5, 7, 0, 0, 2, 9]]";
     auto a = Json_call({"KXCf_keyratios", gridded, "100", drate, "0", "2"});
     auto b = Json_call({"KXCf_keyratios", plain, "100", drate, "0", "2"});

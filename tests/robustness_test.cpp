@@ -1,5 +1,6 @@
 // Any argument of any kind, to every method: each call gives a result or an automation
 // error, never a crash, an escaped exception or a hang.
+#include <cmath>
 #include <random>
 #include <set>
 
@@ -11,14 +12,24 @@ namespace {
 
 using nlohmann::json;
 
-json Date(int serial) { return {{"vt", "Date"}, {"value", serial}}; }
+// A number as the batch reads it: a whole one as an integer.
+json Json_number(double x) { return x == std::trunc(x) ? json(static_cast<int64_t>(x)) : json(x); }
 
-// A cash-flow table: settlement 2001-01-01, flows of 5 and 105 a year apart.
-json Cash_flow_table() {
-    return {{"vt", "Array"},
-            {"lbound", {1, 1}},
-            {"ubound", {3, 3}},
-            {"value", {{Date(36892), json{{"vt", "Empty"}}, 0}, {Date(37257), 0, 5}, {Date(37622), 100, 5}}}};
+// A value in the JSON form of a request: a date and Empty with their kind, a number bare, a
+// table with its bounds and its rows.
+json Json_value(const Variant& v) {
+    if (v.Is_empty()) return {{"vt", "Empty"}};
+    if (v.kind() == Kind::Date) return {{"vt", "Date"}, {"value", Json_number(v.r8())}};
+    if (!v.Is_array()) return Json_number(To_double(v));
+    const Array_bound rows = v.array().bounds()[0], columns = v.array().bounds()[1];
+    json cells = json::array();
+    for (int32_t r = rows.lower; r <= rows.upper; ++r) {
+        json row = json::array();
+        for (int32_t c = columns.lower; c <= columns.upper; ++c) row.push_back(Json_value(v.array().at({r, c})));
+        cells.push_back(row);
+    }
+    return {{"vt", "Array"}, {"lbound", {rows.lower, columns.lower}}, {"ubound", {rows.upper, columns.upper}},
+            {"value", cells}};
 }
 
 std::vector<json> Argument_values() {
@@ -44,14 +55,14 @@ std::vector<json> Argument_values() {
         "eom",
         "text",
         "2001-03-01",
-        Date(36951),
-        Date(2958465),
-        Date(-657434),
+        Json_value(Date(2001, 3, 1)),
+        Json_value(Date(9999, 12, 31)),
+        Json_value(Date(100, 1, 1)),
         json::array(),
-        json::array({Date(36951), 0}),
+        json::array({Json_value(Date(2001, 3, 1)), 0}),
         json::array({json::array({98.5, 7, false, 0, 1, 9}), json::array({1, 2, 3, 4, 5, 6})}),
-        json::array({json::array({5, 0, Date(37622), 99})}),
-        Cash_flow_table(),
+        json::array({json::array({5, 0, Json_value(Date(2003, 1, 1)), 99})}),
+        Json_value(Two_year_bond()),
         json{{"vt", "Array"}, {"lbound", {1, 1, 1}}, {"ubound", {1, 1, 2}}, {"value", {{{1, 2}}}}},
         json{{"vt", "Error"}, {"value", 5}},
     };

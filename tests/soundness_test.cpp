@@ -65,12 +65,6 @@ double Total_redemption(const Variant& table) {
     return total;
 }
 
-std::vector<double> Figures(const Variant& result) {
-    std::vector<double> figures;
-    for (const Variant& cell : result.array().cells()) figures.push_back(To_double(cell));
-    return figures;
-}
-
 TEST(Soundness, TheLastPaymentRowRepaysThePrincipal) {
     // Single payment rows: dated on the 27th by the February cap, before the first
     // redemption date, or redeeming in parts over more dates than the table has.
@@ -122,10 +116,10 @@ TEST(Soundness, AnExRedemptionRowStaysWithTheSeller) {
 TEST(Soundness, KeyFiguresOfABondRepaidOnTheFebruaryCap) {
     const Call figures = Cashflow({"settlement=2028-12-01", "maturity=2029-02-28", "btype=1", "fst_rate=5", "cpy=2",
                                    "drate=[[98.5, 7, false, 0]]"});
-    const double yield = Figures(figures.Run())[0];
+    const double yield = Numbers(figures.Run())[0];
     const Call price = Cashflow({"settlement=2028-12-01", "maturity=2029-02-28", "btype=1", "fst_rate=5", "cpy=2",
                                  "drate=[[" + Format_double(yield) + ", 0, false, 7]]"});
-    EXPECT_NEAR(Figures(price.Run())[0], 98.5, 1e-5);
+    EXPECT_NEAR(Numbers(price.Run())[0], 98.5, 1e-5);
 }
 
 // A 30-year zero-coupon flow: Newton's method from the current yield overshoots; the
@@ -141,7 +135,7 @@ TEST(Soundness, YieldsThatNewtonOvershootAreFound) {
         const Call call{"KXCf_keyratios",
                         {"pmt_array=" + zero, "red_price=100",
                          "drate=[[" + Format_double(c.price) + ", 7, false, " + std::to_string(c.compounding) + "]]"}};
-        const double periods = c.compounding + 1, yield = Figures(call.Run())[0];
+        const double periods = c.compounding + 1, yield = Numbers(call.Run())[0];
         EXPECT_NEAR(100 / std::pow(1 + yield / 100 / periods, 30 * periods), c.price, 1e-5) << call.Text();
     }
 }
@@ -153,16 +147,16 @@ TEST(Soundness, MoneyMarketYieldsThatNewtonMissesAreFound) {
     const std::vector<std::string> requests = {"[[1000000, 8, false, 2]]", "[[0.5, 8, false, 2]]"};
     for (const auto& drate : requests) {
         const Call call{"KXCf_keyratios", {"pmt_array=" + flows, "red_price=100", "drate=" + drate}};
-        const double yield = Figures(call.Run())[0];
+        const double yield = Numbers(call.Run())[0];
         const std::string driven = "[[" + Format_double(yield) + ", 2, false, 8]]";
         const Call back{"KXCf_keyratios", {"pmt_array=" + flows, "red_price=100", "drate=" + driven}};
         const double price = To_double(Parse_literal(drate).array().cells()[0]);
-        EXPECT_NEAR(Figures(back.Run())[0], price, std::max(1e-6, price * 1e-9)) << call.Text();
+        EXPECT_NEAR(Numbers(back.Run())[0], price, std::max(1e-6, price * 1e-9)) << call.Text();
     }
 }
 
 TEST(Soundness, PricesNoRateReproducesFailClearly) {
-    const std::string bond = "[[2001-01-01, empty, 0], [2002-01-01, 0, 5], [2003-01-01, 100, 5]]";
+    const std::string bond = Table_literal(Two_year_bond());
     const struct {
         const char* drate;
         const char* rate;
@@ -179,8 +173,7 @@ TEST(Soundness, PricesNoRateReproducesFailClearly) {
                   std::string("Invalid procedure call or argument: no ") + c.rate + " reproduces the price")
             << call.Text();
     }
-    const Call margin = Cashflow({"settlement=2001-03-01", "maturity=2005-06-15", "btype=5", "fst_rate=5", "cpy=2",
-                                  "drate=[[-5, 7, false, 4, 4, 2]]"});
+    const Call margin = Cashflow(Bond_arguments({"btype=5", "drate=[[-5, 7, false, 4, 4, 2]]"}));
     EXPECT_EQ(Failure_of(margin).description,
               "Invalid procedure call or argument: no discount margin reproduces the price");
 }
@@ -190,8 +183,7 @@ TEST(Soundness, NoFigureIsInfinite) {
     const std::vector<std::string> requests = {"[[r8:1e-310, 4, false, 7]]", "[[r8:1e-310, 5, false, 4]]",
                                                "[[1e308, 7, false, 3]]"};
     for (const auto& drate : requests) {
-        const Call call = Cashflow({"settlement=2001-03-01", "maturity=2005-06-15", "btype=1", "fst_rate=5", "cpy=2",
-                                    "drate=" + drate});
+        const Call call = Cashflow(Bond_arguments({"btype=1", "drate=" + drate}));
         EXPECT_EQ(Failure_of(call).number, Error_number::Overflow) << call.Text();
     }
     for (const double value : {infinity, -infinity, std::nan("")}) {
@@ -239,8 +231,7 @@ TEST(Soundness, DatesTheDayCountWouldReadAsFractionsAreRefused) {
 
 TEST(Soundness, PrepaymentsOutsideZeroToAHundredPercentAreRefused) {
     const auto prepaying = [](const std::string& percent) {
-        return Cashflow({"settlement=2001-03-01", "maturity=2005-06-15", "btype=2", "fst_rate=5", "cpy=2",
-                         "pre_pmt=[[2002-06-15, " + percent + ", 100]]"});
+        return Cashflow(Bond_arguments({"btype=2", "pre_pmt=[[2002-06-15, " + percent + ", 100]]"}));
     };
     const struct {
         const char* percent;

@@ -9,12 +9,6 @@ using namespace fendrel;
 
 namespace {
 
-Variant I2(int16_t x) { return Variant::I2(x); }
-Variant R8(double x) { return Variant::R8(x); }
-Variant Str(const char16_t* s) { return Variant::String(s); }
-Variant True() { return Variant::Bool(true); }
-Variant False() { return Variant::Bool(false); }
-
 void Expect_same(const Variant& actual, const Variant& expected, const std::string& what) {
     ASSERT_EQ(actual.kind(), expected.kind()) << what;
     switch (expected.kind()) {
@@ -39,20 +33,20 @@ TEST(ToInt16, RoundsHalvesToEvenAndFailsOutsideSixteenBits) {
 
 TEST(Conversions, FollowTheKindOfTheValue) {
     EXPECT_EQ(To_double(Variant()), 0.0);
-    EXPECT_EQ(To_double(True()), -1.0);
+    EXPECT_EQ(To_double(True), -1.0);
     EXPECT_EQ(To_double(Variant::Date(36526.5)), 36526.5);
-    EXPECT_EQ(To_double(Str(u" 5.25 ")), 5.25);
-    EXPECT_EQ(To_double(Str(u"1e3")), 1000.0);
-    EXPECT_EQ(To_date(Str(u"2001-03-01")), 36951.0);
-    EXPECT_EQ(To_date(Str(u"2001-03-01T12:00:00")), 36951.5);
+    EXPECT_EQ(To_double(Text(u" 5.25 ")), 5.25);
+    EXPECT_EQ(To_double(Text(u"1e3")), 1000.0);
+    EXPECT_EQ(To_date(Text(u"2001-03-01")), 36951.0);
+    EXPECT_EQ(To_date(Text(u"2001-03-01T12:00:00")), 36951.5);
     EXPECT_EQ(Error_of([] { To_double(Variant::Null()); }), 94);
     EXPECT_EQ(Error_of([] { To_double(Variant::Missing()); }), 13);
-    EXPECT_EQ(Error_of([] { To_double(Str(u"abc")); }), 13);
-    EXPECT_EQ(Error_of([] { To_double(Str(u"1e400")); }), 6);
-    EXPECT_EQ(Error_of([] { To_double(Str(u"-1e5000")); }), 6);
-    EXPECT_EQ(To_double(Str(u"1e-400")), 0.0);
+    EXPECT_EQ(Error_of([] { To_double(Text(u"abc")); }), 13);
+    EXPECT_EQ(Error_of([] { To_double(Text(u"1e400")); }), 6);
+    EXPECT_EQ(Error_of([] { To_double(Text(u"-1e5000")); }), 6);
+    EXPECT_EQ(To_double(Text(u"1e-400")), 0.0);
     for (const char16_t* text : {u"2001-02-30", u"2001-03-01T-1:-5", u"2001-03-01T01:-5", u"-001-03-01"})
-        EXPECT_EQ(Error_of([&] { To_date(Str(text)); }), 13) << To_utf8(text);
+        EXPECT_EQ(Error_of([&] { To_date(Text(text)); }), 13) << To_utf8(text);
     EXPECT_EQ(Error_of([] { To_date(R8(2958466.0)); }), 6);
     EXPECT_EQ(Error_of([] { To_date(R8(-657435.0)); }), 6);
     EXPECT_EQ(Error_of([] { To_double(Variant::Array(Make_table(1, 1))); }), 13);
@@ -67,7 +61,7 @@ TEST(Arithmetic, WidensIntegersAndKeepsKinds) {
         {"I2 + I2", I2(2) + I2(3), I2(5)},
         {"I2 overflow widens to I4", I2(32767) + I2(1), Variant::I4(32768)},
         {"I4 overflow widens to R8", Variant::I4(2147483647) + I2(1), R8(2147483648.0)},
-        {"Bool + Bool", True() + True(), I2(-2)},
+        {"Bool + Bool", True + True, I2(-2)},
         {"Empty + I2", Variant() + I2(4), I2(4)},
         {"negating -32768", -I2(-32768), Variant::I4(32768)},
         {"I2 * R8", I2(3) * R8(0.5), R8(1.5)},
@@ -77,7 +71,7 @@ TEST(Arithmetic, WidensIntegersAndKeepsKinds) {
         {"date - number", Variant::Date(100) - R8(0.5), Variant::Date(99.5)},
         {"date - date", Variant::Date(100) - Variant::Date(40), R8(60)},
         {"I2 / I2", I2(1) / I2(4), R8(0.25)},
-        {"string operand", Str(u"2.5") + I2(1), R8(3.5)},
+        {"string operand", Text(u"2.5") + I2(1), R8(3.5)},
         {"power", Power(I2(2), I2(3)), R8(8)},
     };
     for (const auto& c : cases) Expect_same(c.actual, c.expected, c.what);
@@ -99,8 +93,8 @@ TEST(Comparisons, CompareByValueAndGiveNullWithNull) {
     EXPECT_TRUE(Is_set(Eq(I2(2), R8(2.0))));
     EXPECT_FALSE(Is_set(Eq(I2(2), R8(2.5))));
     EXPECT_TRUE(Is_set(Eq(I2(0), Variant())));
-    EXPECT_TRUE(Is_set(Eq(Variant(), Str(u""))));
-    EXPECT_TRUE(Is_set(Lt(Str(u"B"), Str(u"a"))));
+    EXPECT_TRUE(Is_set(Eq(Variant(), Text(u""))));
+    EXPECT_TRUE(Is_set(Lt(Text(u"B"), Text(u"a"))));
     EXPECT_TRUE(Is_set(Gt(Variant::Date(36526), I2(1000))));
     EXPECT_TRUE(Eq(I2(0), Variant::Null()).Is_null());
     EXPECT_FALSE(Is_set(Eq(I2(0), Variant::Null())));
@@ -108,15 +102,15 @@ TEST(Comparisons, CompareByValueAndGiveNullWithNull) {
 }
 
 TEST(Logic, WorksBitwiseWithTheNullRules) {
-    Expect_same(Not(True()), False(), "Not True");
+    Expect_same(Not(True), False, "Not True");
     Expect_same(Not(I2(1)), I2(-2), "Not 1");
-    Expect_same(And(I2(1), True()), I2(1), "1 And True");
+    Expect_same(And(I2(1), True), I2(1), "1 And True");
     Expect_same(And(I2(1), Not(I2(1))), I2(0), "1 And Not 1");
-    Expect_same(And(Variant::Null(), False()), False(), "Null And False");
-    Expect_same(Or(Variant::Null(), True()), True(), "Null Or True");
+    Expect_same(And(Variant::Null(), False), False, "Null And False");
+    Expect_same(Or(Variant::Null(), True), True, "Null Or True");
     EXPECT_TRUE(Not(Variant::Null()).Is_null());
-    EXPECT_TRUE(And(Variant::Null(), True()).Is_null());
-    EXPECT_TRUE(Or(Variant::Null(), False()).Is_null());
+    EXPECT_TRUE(And(Variant::Null(), True).Is_null());
+    EXPECT_TRUE(Or(Variant::Null(), False).Is_null());
 }
 
 TEST(FlagTests, TruthAndComplement) {
@@ -126,8 +120,8 @@ TEST(FlagTests, TruthAndComplement) {
         bool truth;
         bool complement;
     } cases[] = {
-        {"True", True(), true, true},     {"False", False(), false, false}, {"1", I2(1), true, false},
-        {"-1", I2(-1), true, true},       {"2", I2(2), true, false},        {"Null", Variant::Null(), false, true},
+        {"True", True, true, true},       {"False", False, false, false}, {"1", I2(1), true, false},
+        {"-1", I2(-1), true, true},       {"2", I2(2), true, false},      {"Null", Variant::Null(), false, true},
         {"Empty", Variant(), false, false}, {"-1.0", R8(-1.0), true, true},
     };
     for (const auto& c : cases) {
@@ -153,9 +147,9 @@ TEST(DateServices, SerialDatesAndCarrying) {
     // Before serial 0 the day is the whole part taken toward zero.
     EXPECT_EQ(Day_of(Variant::Date(-1.5)), 29);
     EXPECT_EQ(Year_of(Variant::Date(36526)), 2000);
-    EXPECT_EQ(Month_of(Str(u"2001-03-01")), 3);
-    EXPECT_TRUE(Is_date(Str(u"2001-03-01")));
-    EXPECT_FALSE(Is_date(Str(u"soon")));
+    EXPECT_EQ(Month_of(Text(u"2001-03-01")), 3);
+    EXPECT_TRUE(Is_date(Text(u"2001-03-01")));
+    EXPECT_FALSE(Is_date(Text(u"soon")));
 }
 
 TEST(DateServices, RoundTripEveryDayOfTheValidRange) {
@@ -186,18 +180,8 @@ TEST(Arrays, CopiesDoNotShareUpdates) {
     EXPECT_TRUE(a.array().at({1, 1}).Is_empty());
 }
 
-class Constant_object : public Variant_object {
-public:
-    explicit Constant_object(Variant value) : value_(std::move(value)) {}
-    Variant Default_value() const override { return value_; }
-    std::vector<Variant> Elements() const override { return {value_}; }
-
-private:
-    Variant value_;
-};
-
 TEST(Objects, ResolveToTheirDefaultValue) {
-    Variant v = Variant::Object(std::make_shared<Constant_object>(Variant::Date(36526)));
+    Variant v = Object_of(Variant::Date(36526), {Variant::Date(36526)});
     EXPECT_EQ(To_date(v), 36526.0);
     Resolve(v);
     EXPECT_EQ(v.kind(), Kind::Date);
