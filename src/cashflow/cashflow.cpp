@@ -17,21 +17,23 @@ Variant Holiday_default() {
 }
 
 // The first defaults: the request, then bond type, calendar code, nominal and first rate.
-void Store_leading_defaults(Arguments& a, Working_values& w) {
-    w.drate_present = !a.drate.Is_missing();
+// Returns whether the client gave a key-ratio request.
+bool Store_leading_defaults(Arguments& a) {
+    const bool key_figures_requested = !a.drate.Is_missing();
     Default_to(a.drate, Variant::I2(0));
     Default_to(a.btype, Variant::I2(0));
     Default_to(a.cal_conv, Variant::I2(0));
     Default_to(a.face_val, Variant::I2(100));
     Default_to(a.fst_rate, Variant::I2(0));
     Resolve(a.fst_rate);
+    return key_figures_requested;
 }
 
 // Bond type 0 with settlement before maturity is the simple annual table.
 bool Takes_annual_path(Arguments& a) { return Is_equal(a.btype, 0) && Is_set(Lt(a.settlement, a.maturity)); }
 
 // The defaults of everything else the main engine reads, in this order.
-void Store_main_defaults(Arguments& a, Working_values& w) {
+void Store_main_defaults(Arguments& a, Schedule& schedule) {
     if (Is_equal(a.btype, 0)) a.btype = Variant::I2(1);
     Default_to(a.cpy, Variant::I2(1));
     if (Is_equal(a.cpy, 0)) a.cpy = Variant::I2(1);
@@ -45,16 +47,14 @@ void Store_main_defaults(Arguments& a, Working_values& w) {
     Default_to(a.cal_acc_only, Variant::Bool(!Is_equal(a.btype, 5)));
     Default_to(a.b_day_adj, Variant::Bool(false));
     Default_to(a.sat_sun, Variant::I2(0));
-    const bool f_hol_left_out = a.f_hol.Is_missing();
+    // A holiday list the client never gave means no fixed holidays.
+    schedule.f_hol_left_out = a.f_hol.Is_missing();
     Default_to(a.f_hol, Holiday_default());
     Default_to(a.v_hol, Holiday_default());
     Default_to(a.bus_day_con, Variant::I2(0));
     Default_to(a.Adj_pmts, And(a.b_day_adj, Variant::Bool(true)));
     Default_to(a.eq_coup, Variant::Bool(false));
     Default_to(a.eom_con, Variant::String(u"same"));
-    // A holiday list the client never gave means no fixed holidays.
-    w.no_fixed_holidays = Variant::Array(Variant_array({{0, -1}}));
-    w.fixed_holidays = f_hol_left_out ? &w.no_fixed_holidays : &a.f_hol;
 }
 
 }  // namespace
@@ -69,16 +69,17 @@ Variant Cashflow(Variant& settlement, Variant maturity, Variant& btype, Variant&
                  Variant& sat_sun, Variant& pre_pmt, Variant& bus_day_con, Variant& Adj_pmts, Variant& eq_coup,
                  Variant& eom_con, Variant& f_hol, Variant& v_hol, Variant& sp) {
     using namespace Cashflow_engine;
-    Arguments a{settlement, maturity, btype,    fst_rate,  prev_d,      next_d,  sub_rates, n_marg,
-                cpy,        red_price, cal_conv, xd_date,  x_red,       is_imm,  cal_acc_only, drate,
-                face_val,   fst_red,  last_red, b_day_adj, sat_sun,     pre_pmt, bus_day_con, Adj_pmts,
-                eq_coup,    eom_con,  f_hol,    v_hol,     sp};
-    Working_values w;
-    Store_leading_defaults(a, w);
-    if (Takes_annual_path(a)) return Annual_path(a, w);
-    Store_main_defaults(a, w);
-    Payment_schedule(a, w);
-    return Assemble_result(a, w);
+    Arguments a{settlement, maturity,  btype,    fst_rate,  prev_d,  next_d,  sub_rates,    n_marg,
+                cpy,        red_price, cal_conv, xd_date,   x_red,   is_imm,  cal_acc_only, drate,
+                face_val,   fst_red,   last_red, b_day_adj, sat_sun, pre_pmt, bus_day_con,  Adj_pmts,
+                eq_coup,    eom_con,   f_hol,    v_hol,     sp};
+    const bool key_figures_requested = Store_leading_defaults(a);
+    if (Takes_annual_path(a)) return Annual_path(a, key_figures_requested);
+    Schedule schedule;
+    Amount_state state;
+    Store_main_defaults(a, schedule);
+    Payment_schedule(a, schedule, state);
+    return Assemble_result(a, schedule, state, key_figures_requested);
 }
 
 }  // namespace FuncLib

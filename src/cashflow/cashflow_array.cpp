@@ -8,8 +8,8 @@ constexpr int32_t Columns = 3;
 
 Cashflow_array::Cashflow_array() : value_(Variant::Array(Make_table(1, Columns))) { cell(1, 1) = Variant::I2(0); }
 
-Cashflow_array::Cashflow_array(int16_t n)
-    : value_(Variant::Array(Make_table(To_int16(static_cast<double>(n) + 1.0), Columns))) {}
+Cashflow_array::Cashflow_array(int16_t grid_rows)
+    : value_(Variant::Array(Make_table(To_int16(static_cast<double>(grid_rows) + 1.0), Columns))) {}
 
 Variant& Cashflow_array::cell(int32_t row, int32_t column) { return value_.array_for_update().at({row, column}); }
 

@@ -16,9 +16,9 @@ public:
     // The degenerate array, for a holding with no payment after settlement: one row,
     // (1,1) the 16-bit 0, (1,2) and (1,3) Empty.
     Cashflow_array();
-    // The regular form for n grid rows: rows 1 to n + 1, every cell Empty. n + 1 is a
-    // 16-bit sum and fails with an overflow beyond 32767.
-    explicit Cashflow_array(int16_t n);
+    // The regular form for a grid of grid_rows rows: rows 1 to grid_rows + 1, every cell
+    // Empty. grid_rows + 1 is a 16-bit sum and fails with an overflow beyond 32767.
+    explicit Cashflow_array(int16_t grid_rows);
 
     Variant& date(int32_t row) { return cell(row, 1); }
     Variant& redemption(int32_t row) { return cell(row, 2); }

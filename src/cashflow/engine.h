@@ -1,6 +1,6 @@
-// Inside the cash-flow engine: the arguments of one call, its working values, and the
-// steps that the date side (payment schedule) and the amount side (period amounts and
-// result assembly) share.
+// Inside the cash-flow engine: the arguments of one call, the schedule that the date side
+// computes, the running amounts that the amount side fills in, and the steps the two
+// sides share.
 #pragma once
 
 #include "cashflow/cashflow_array.h"
@@ -43,53 +43,72 @@ struct Arguments {
     Variant& sp;
 };
 
-// Working values of one call. Values that callees take by reference are variants.
-struct Working_values {
-    bool drate_present = false;
-    // The fixed holidays handed to Business_day: f_hol, or an empty list when the client
-    // left f_hol out (its stored default would make every 30 December a holiday).
-    Variant* fixed_holidays = nullptr;
-    Variant no_fixed_holidays;
+// What the date side computes: the dates, the grid, the bounds of the interest periods and
+// the flags. The amount side only reads it. Values that callees take by reference are
+// variants.
+struct Schedule {
+    // The fixed holidays handed to Business_day are f_hol, or this empty list when the
+    // client left f_hol out (its stored default would make every 30 December a holiday).
+    bool f_hol_left_out = false;
+    Variant no_fixed_holidays = Variant::Array(Variant_array({{0, -1}}));
 
-    // Dates and grid.
-    double prev = 0;      // previous coupon date, unadjusted
-    Variant next;         // next coupon date after settlement, the client's or a computed one
-    Variant d;            // calendar digit, 16-bit
-    Variant c;            // compounding digit, 16-bit
-    Variant k0;           // coupon calendar code, 16-bit
-    bool adjusted = false;  // Adj_pmts set: interest periods run between adjusted dates
-    Variant eom;          // maturity falls on a month end
-    Variant M;            // maturity, moved to its IMM date when is_imm is set
-    double N1 = 0, N2 = 0;
-    int16_t f = 0, n = 0, r1 = 0, step = 0;
+    // Reference dates, the digits of cal_conv and the choices they make.
+    double previous_coupon = 0;     // unadjusted; moved to its IMM date when is_imm is set
+    Variant reference_next_coupon;  // the client's next coupon date after settlement, or a computed one
+    Variant calendar_digit;         // the last digit of cal_conv, 16-bit
+    Variant compounding_digit;      // the digits before it: compounding periods a year of the accrued interest
+    Variant coupon_calendar_code;   // 0 when cal_acc_only is set, else the calendar digit; 16-bit
+    bool adjusted_periods = false;  // Adj_pmts set: interest periods run between adjusted dates
+    Variant maturity_at_month_end;  // Boolean
+    Variant maturity_date;          // maturity, moved to its IMM date when is_imm is set
+
+    // The grid: sp rows a year, of which every sp / cpy-th carries a coupon.
+    double next_coupon = 0;     // the first coupon date after settlement, counted back from maturity_date
+    double next_grid_date = 0;  // the first grid date after settlement, likewise
+    // 1 when the grid is finer than the coupons and its next date is the next coupon: the
+    // first coupon row moves up one row.
+    int16_t coupon_on_next_grid_date = 0;
+    int16_t grid_rows = 0;
+    int16_t first_coupon_row = 0;
     bool single_payment_row = false;  // the first coupon row is the table's last row
-    Variant months;       // period months, 16-bit
-    double u1 = 0, a1 = 0, ap = 0;
-    double B1 = 0, E1 = 0;  // bounds of the first interest period
+    bool ex_dividend = false;         // the first coupon goes to the seller
+
+    // The first interest period.
+    double first_coupon = 0;  // the first coupon row's date, unadjusted
+    double first_coupon_adjusted = 0;
+    double previous_coupon_adjusted = 0;
+    double first_period_start = 0;
+    double first_period_end = 0;
     double accrual_start = 0;
-    double prev_adj = 0;
-    bool ex = false;
 
-    // Amounts.
-    Variant outstanding = Variant::R8(100.0);
-    double r0 = 0;
-    int16_t notex = 1;
-    Variant count;  // remaining redemption count, 16-bit
+    // The roll of the later payment rows.
+    Variant coupon_months;             // months from one payment row to the next, 16-bit
+    int16_t rows_per_coupon = 0;       // grid rows from one payment row to the next
+    double previous_row_adjusted = 0;  // the adjusted date of the payment row before the one rolled
+};
 
+// The running amounts, filled in as the date side reaches each payment row. The date side
+// writes the dates of the table and the redemption count it starts from.
+struct Amount_state {
+    Variant outstanding = Variant::R8(100.0);  // principal per 100 nominal
+    double first_rate = 0;                     // the coupon rate of the first interest period
+    Variant redemptions_left;                  // 16-bit
     Cashflow_array table;
 };
 
 // The amount side, called by the date side at the points where the amounts are due.
-void First_period_amounts(Arguments& a, Working_values& w);
-void Later_row_amounts(Arguments& a, Working_values& w, int16_t k, double B, double E);
-void Final_row_amounts(Arguments& a, Working_values& w, int16_t k, double B, double E);
+void First_period_amounts(Arguments& a, const Schedule& schedule, Amount_state& state);
+void Later_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
+                       double period_end);
+void Final_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
+                       double period_end);
 
 // The main engine's date side, from the reference dates to the final row.
-void Payment_schedule(Arguments& a, Working_values& w);
+void Payment_schedule(Arguments& a, Schedule& schedule, Amount_state& state);
 
-// The result: the table, or the key figures of a request.
-Variant Assemble_result(Arguments& a, Working_values& w);
-Variant Annual_path(Arguments& a, Working_values& w);
+// The result: the table, or its key figures when a key-ratio request was given.
+Variant Assemble_result(Arguments& a, const Schedule& schedule, Amount_state& state, bool key_figures_requested);
+Variant Annual_path(Arguments& a, bool key_figures_requested);
 
 }  // namespace Cashflow_engine
 

@@ -13,55 +13,58 @@ namespace fendrel {
 namespace Cashflow_engine {
 namespace {
 
-Variant Adjusted(Arguments& a, Working_values& w, double date, Variant& code) {
+Variant Adjusted(Arguments& a, Schedule& schedule, double date, Variant& code) {
     Variant pay_date = Variant::Date(date);
-    return FuncLib::Business_day(pay_date, a.b_day_adj, a.sat_sun, code, a.bus_day_con, *w.fixed_holidays,
-                                 a.v_hol);
+    Variant& fixed_holidays = schedule.f_hol_left_out ? schedule.no_fixed_holidays : a.f_hol;
+    return FuncLib::Business_day(pay_date, a.b_day_adj, a.sat_sun, code, a.bus_day_con, fixed_holidays, a.v_hol);
 }
 
-Variant Add_months(Arguments& a, Working_values& w, Variant& date, Variant& months) {
-    return FuncLib::Addmonth(date, months, a.is_imm, w.eom, a.eom_con, w.d);
+Variant Add_months(Arguments& a, Schedule& schedule, Variant& date, Variant& months) {
+    return FuncLib::Addmonth(date, months, a.is_imm, schedule.maturity_at_month_end, a.eom_con,
+                             schedule.calendar_digit);
 }
 
 // The client's previous and next coupon dates, or the computed ones.
-void Reference_dates(Arguments& a, Working_values& w) {
-    Variant& S = a.settlement;
-    w.prev = a.prev_d.Is_missing() ? 0.0 : To_date(a.prev_d);
-    w.next = a.next_d.Is_missing() ? Variant::I2(0) : a.next_d;
-    if (Is_set(And(Gt(w.next, Variant::I2(0)), Le(w.next, S)))) {
-        w.next = Variant::I2(0);
-        w.prev = 0;
+void Reference_dates(Arguments& a, Schedule& schedule) {
+    Variant& settlement = a.settlement;
+    double& previous = schedule.previous_coupon;
+    Variant& next = schedule.reference_next_coupon;
+    previous = a.prev_d.Is_missing() ? 0.0 : To_date(a.prev_d);
+    next = a.next_d.Is_missing() ? Variant::I2(0) : a.next_d;
+    if (Is_set(And(Gt(next, Variant::I2(0)), Le(next, settlement)))) {
+        next = Variant::I2(0);
+        previous = 0;
     }
-    if (Is_set(Ge(Variant::Date(w.prev), S))) w.prev = 0;
+    if (Is_set(Ge(Variant::Date(previous), settlement))) previous = 0;
     Variant no_month_end = Variant::Bool(false);
-    if (Is_equal(w.next, 0))
-        w.next = FuncLib::Next_pay_date(S, a.maturity, a.cpy, a.is_imm, no_month_end, a.eom_con, a.cal_conv);
-    if (w.prev == 0)
-        w.prev = To_date(
-            FuncLib::Previous_pay_date(S, a.maturity, a.cpy, a.is_imm, no_month_end, a.eom_con, a.cal_conv));
+    if (Is_equal(next, 0))
+        next = FuncLib::Next_pay_date(settlement, a.maturity, a.cpy, a.is_imm, no_month_end, a.eom_con, a.cal_conv);
+    if (previous == 0)
+        previous = To_date(
+            FuncLib::Previous_pay_date(settlement, a.maturity, a.cpy, a.is_imm, no_month_end, a.eom_con, a.cal_conv));
 }
 
-// cal_conv = 10 c + d, with 0 <= d <= 9.
-void Digits_and_choices(Arguments& a, Working_values& w) {
+// cal_conv is ten times the compounding digit plus the calendar digit (0 to 9).
+void Digits_and_choices(Arguments& a, Schedule& schedule) {
     const double code = To_double(a.cal_conv);
     const double digit = code - 10.0 * std::floor(code / 10.0);
-    w.d = Variant::I2(To_int16(digit));
-    w.c = Variant::I2(To_int16((code - digit) / 10.0));
-    w.k0 = Is_set(a.cal_acc_only) ? Variant::I2(0) : w.d;
-    w.adjusted = Is_set(a.Adj_pmts);
+    schedule.calendar_digit = Variant::I2(To_int16(digit));
+    schedule.compounding_digit = Variant::I2(To_int16((code - digit) / 10.0));
+    schedule.coupon_calendar_code = Is_set(a.cal_acc_only) ? Variant::I2(0) : schedule.calendar_digit;
+    schedule.adjusted_periods = Is_set(a.Adj_pmts);
 }
 
-// The month-end flag of maturity, and the IMM move of maturity and prev.
-void Maturity(Arguments& a, Working_values& w) {
-    w.eom = Variant::Bool(Is_set(FuncLib::Is_month_end(a.maturity, w.d)));
+// The month-end flag of maturity, and the IMM move of maturity and the previous coupon.
+void Maturity(Arguments& a, Schedule& schedule) {
+    schedule.maturity_at_month_end = Variant::Bool(Is_set(FuncLib::Is_month_end(a.maturity, schedule.calendar_digit)));
     if (!Is_set(a.is_imm)) {
-        w.M = Variant::Date(To_date(a.maturity));
+        schedule.maturity_date = Variant::Date(To_date(a.maturity));
         return;
     }
     Variant zero = Variant::I2(0);
-    w.M = Variant::Date(To_date(Add_months(a, w, a.maturity, zero)));
-    Variant prev = Variant::Date(w.prev);
-    w.prev = To_date(Add_months(a, w, prev, zero));
+    schedule.maturity_date = Variant::Date(To_date(Add_months(a, schedule, a.maturity, zero)));
+    Variant previous = Variant::Date(schedule.previous_coupon);
+    schedule.previous_coupon = To_date(Add_months(a, schedule, previous, zero));
 }
 
 // sp, and the refusal of a grid the rows cannot follow. The rows advance by
@@ -72,143 +75,159 @@ void Maturity(Arguments& a, Working_values& w) {
 void Grid_frequency(Arguments& a) {
     Default_to(a.sp, a.cpy);
     const double sp = To_double(a.sp), cpy = To_double(a.cpy);
-    const double step = sp / cpy;
-    if (cpy <= 0 || sp <= 0 || step < 1 || step != std::floor(step) || To_int16(12.0 / cpy) < 1)
+    const double rows_per_coupon = sp / cpy;
+    if (cpy <= 0 || sp <= 0 || rows_per_coupon < 1 || rows_per_coupon != std::floor(rows_per_coupon) ||
+        To_int16(12.0 / cpy) < 1)
         throw Automation_error(Error_number::Invalid_procedure_call,
                                "Invalid procedure call or argument: cpy must be positive and below 24, and sp a "
                                "whole multiple of cpy");
 }
 
-// The next coupon date N1, the next grid date N2, and the number of grid rows n.
-void Grid_size(Arguments& a, Working_values& w) {
-    Variant& S = a.settlement;
-    w.N1 = To_date(FuncLib::Next_pay_date(S, w.M, a.cpy, a.is_imm, w.eom, a.eom_con, w.d));
-    w.N2 = To_date(FuncLib::Next_pay_date(S, w.M, a.sp, a.is_imm, w.eom, a.eom_con, w.d));
-    w.f = Is_set(Gt(a.sp, a.cpy)) && w.N1 == w.N2 ? 1 : 0;
+// The next coupon date, the next grid date, and the number of grid rows from the
+// reference next coupon to maturity.
+void Grid_size(Arguments& a, Schedule& schedule) {
+    Variant& settlement = a.settlement;
+    schedule.next_coupon =
+        To_date(FuncLib::Next_pay_date(settlement, schedule.maturity_date, a.cpy, a.is_imm,
+                                       schedule.maturity_at_month_end, a.eom_con, schedule.calendar_digit));
+    schedule.next_grid_date =
+        To_date(FuncLib::Next_pay_date(settlement, schedule.maturity_date, a.sp, a.is_imm,
+                                       schedule.maturity_at_month_end, a.eom_con, schedule.calendar_digit));
+    schedule.coupon_on_next_grid_date =
+        Is_set(Gt(a.sp, a.cpy)) && schedule.next_coupon == schedule.next_grid_date ? 1 : 0;
     const double sp = To_double(a.sp), cpy = To_double(a.cpy);
-    const double years = Year_of(w.M) - Year_of(w.next);
-    const double months = Month_of(w.M) - Month_of(w.next);
-    w.n = To_int16((years + months / 12.0) * sp + sp / cpy - w.f);
+    const double years_apart = Year_of(schedule.maturity_date) - Year_of(schedule.reference_next_coupon);
+    const double months_apart = Month_of(schedule.maturity_date) - Month_of(schedule.reference_next_coupon);
+    schedule.grid_rows =
+        To_int16((years_apart + months_apart / 12.0) * sp + sp / cpy - schedule.coupon_on_next_grid_date);
 }
 
 // No payment falls after settlement.
-bool No_payment(Arguments& a, Working_values& w) {
-    return Is_set(Or(Lt(w.M, w.next), Le(w.M, a.settlement)));
+bool No_payment(Arguments& a, Schedule& schedule) {
+    return Is_set(
+        Or(Lt(schedule.maturity_date, schedule.reference_next_coupon), Le(schedule.maturity_date, a.settlement)));
 }
 
 // The table, the settlement row's date and the first coupon row.
-void First_coupon_row(Arguments& a, Working_values& w) {
-    w.table = Cashflow_array(w.n);
-    w.table.date(1) = Variant::Date(To_date(a.settlement));
-    Refuse_early_date(w.table.date(1), "settlement");
-    w.r1 = To_int16(To_double(a.sp) / To_double(a.cpy) + 1.0 - w.f);
-    w.table.date(w.r1) = Is_set(Lt(Variant::Date(w.N1), w.next)) ? w.next : Variant::Date(w.N1);
+void First_coupon_row(Arguments& a, Schedule& schedule, Cashflow_array& table) {
+    table = Cashflow_array(schedule.grid_rows);
+    table.date(1) = Variant::Date(To_date(a.settlement));
+    Refuse_early_date(table.date(1), "settlement");
+    schedule.first_coupon_row = To_int16(To_double(a.sp) / To_double(a.cpy) + 1.0 - schedule.coupon_on_next_grid_date);
+    table.date(schedule.first_coupon_row) =
+        Is_set(Lt(Variant::Date(schedule.next_coupon), schedule.reference_next_coupon))
+            ? schedule.reference_next_coupon
+            : Variant::Date(schedule.next_coupon);
     // With one coupon left on a grid finer than the coupons, the first coupon row is the
     // table's last row too.
-    w.single_payment_row = w.n <= 1 || w.r1 > w.n;
+    schedule.single_payment_row = schedule.grid_rows <= 1 || schedule.first_coupon_row > schedule.grid_rows;
 }
 
 // First and last redemption dates (stored in place) and the redemption count.
-void Redemption_dates_and_count(Arguments& a, Working_values& w) {
+void Redemption_dates_and_count(Arguments& a, const Schedule& schedule, Amount_state& state) {
     Default_to(a.fst_red, Variant::I2(0));
-    if (Is_equal(a.fst_red, 0)) a.fst_red = w.table.date(w.r1);
+    if (Is_equal(a.fst_red, 0)) a.fst_red = state.table.date(schedule.first_coupon_row);
     Default_to(a.last_red, Variant::I2(0));
-    if (Is_equal(a.last_red, 0)) a.last_red = w.M;
-    const double years = Year_of(a.last_red) - Year_of(a.fst_red);
-    const double months = Month_of(a.last_red) - Month_of(a.fst_red);
-    w.count = Variant::I2(To_int16((years + months / 12.0) * To_double(a.cpy) + 1.0));
+    if (Is_equal(a.last_red, 0)) a.last_red = schedule.maturity_date;
+    const double years_apart = Year_of(a.last_red) - Year_of(a.fst_red);
+    const double months_apart = Month_of(a.last_red) - Month_of(a.fst_red);
+    state.redemptions_left = Variant::I2(To_int16((years_apart + months_apart / 12.0) * To_double(a.cpy) + 1.0));
 }
 
 // xd_date is 0 (none), a number of days before the first coupon date (below
 // 365), or the ex-dividend date itself.
-void Ex_dividend_flag(Arguments& a, Working_values& w) {
-    Variant& S = a.settlement;
-    const Variant prev = Variant::Date(w.prev);
-    if (Is_equal(a.xd_date, 0) || Is_set(Eq(S, prev))) {
-        w.ex = false;
+void Ex_dividend_flag(Arguments& a, Schedule& schedule, Cashflow_array& table) {
+    Variant& settlement = a.settlement;
+    const Variant previous = Variant::Date(schedule.previous_coupon);
+    if (Is_equal(a.xd_date, 0) || Is_set(Eq(settlement, previous))) {
+        schedule.ex_dividend = false;
     } else if (Is_set(Lt(a.xd_date, Variant::I2(365)))) {
-        w.ex = Is_set(Le(FuncLib::Number_of_days(w.table.date(w.r1), S, w.d), a.xd_date));
+        schedule.ex_dividend = Is_set(
+            Le(FuncLib::Number_of_days(table.date(schedule.first_coupon_row), settlement, schedule.calendar_digit),
+               a.xd_date));
     } else {
-        w.ex = Is_set(And(Ge(S, a.xd_date), Gt(a.xd_date, prev)));
+        schedule.ex_dividend = Is_set(And(Ge(settlement, a.xd_date), Gt(a.xd_date, previous)));
     }
-    w.notex = w.ex ? 0 : 1;
 }
 
 // The bounds of the first interest period and its amounts.
-void First_period(Arguments& a, Working_values& w) {
-    w.u1 = To_date(w.table.date(w.r1));
-    w.a1 = To_date(Adjusted(a, w, w.u1, w.d));
-    w.ap = To_date(Adjusted(a, w, w.prev, w.d));
-    w.E1 = w.adjusted ? w.a1 : w.u1;
-    w.B1 = w.adjusted ? w.ap : w.prev;
-    w.accrual_start = w.ex ? w.E1 : w.B1;
-    First_period_amounts(a, w);
-    w.prev_adj = w.a1;
+void First_period(Arguments& a, Schedule& schedule, Amount_state& state) {
+    schedule.first_coupon = To_date(state.table.date(schedule.first_coupon_row));
+    schedule.first_coupon_adjusted = To_date(Adjusted(a, schedule, schedule.first_coupon, schedule.calendar_digit));
+    schedule.previous_coupon_adjusted =
+        To_date(Adjusted(a, schedule, schedule.previous_coupon, schedule.calendar_digit));
+    schedule.first_period_end = schedule.adjusted_periods ? schedule.first_coupon_adjusted : schedule.first_coupon;
+    schedule.first_period_start =
+        schedule.adjusted_periods ? schedule.previous_coupon_adjusted : schedule.previous_coupon;
+    schedule.accrual_start = schedule.ex_dividend ? schedule.first_period_end : schedule.first_period_start;
+    First_period_amounts(a, schedule, state);
+    schedule.previous_row_adjusted = schedule.first_coupon_adjusted;
 }
 
-// The 16-bit loop counter's increment; leaving the 16-bit range fails with an overflow.
-int16_t Advance(int16_t k, int16_t step) {
-    const int32_t next = int32_t{k} + step;
-    if (next > std::numeric_limits<int16_t>::max()) Fail(Error_number::Overflow);
-    return static_cast<int16_t>(next);
+// The 16-bit row counter's increment; leaving the 16-bit range fails with an overflow.
+int16_t Advance(int16_t row, int16_t rows_per_coupon) {
+    const int32_t advanced = int32_t{row} + rows_per_coupon;
+    if (advanced > std::numeric_limits<int16_t>::max()) Fail(Error_number::Overflow);
+    return static_cast<int16_t>(advanced);
 }
 
-// A payment row's adjusted date a, and the start B and end E of its interest period.
+// A payment row's adjusted date, and the bounds of its interest period.
 struct Period {
-    double a, B, E;
+    double adjusted, start, end;
 };
 
-// Rolls row k from the unadjusted date of the previous payment row, adjusts it, and fixes
+// Rolls a row from the unadjusted date of the previous payment row, adjusts it, and fixes
 // the bounds of its interest period.
-Period Roll_row(Arguments& a, Working_values& w, int16_t k) {
-    Variant rolled = Add_months(a, w, w.table.date(k - w.step), w.months);
-    w.table.date(k) = rolled;
-    const double unadjusted = To_date(w.table.date(k));
-    Period p{};
-    p.a = To_date(Adjusted(a, w, unadjusted, w.k0));
-    p.E = w.adjusted ? p.a : unadjusted;
-    p.B = w.adjusted ? w.prev_adj : To_date(w.table.date(k - w.step));
-    return p;
+Period Roll_row(Arguments& a, Schedule& schedule, Cashflow_array& table, int16_t row) {
+    const int32_t previous_row = row - schedule.rows_per_coupon;
+    Variant rolled = Add_months(a, schedule, table.date(previous_row), schedule.coupon_months);
+    table.date(row) = rolled;
+    const double unadjusted = To_date(table.date(row));
+    Period period{};
+    period.adjusted = To_date(Adjusted(a, schedule, unadjusted, schedule.coupon_calendar_code));
+    period.end = schedule.adjusted_periods ? period.adjusted : unadjusted;
+    period.start = schedule.adjusted_periods ? schedule.previous_row_adjusted : To_date(table.date(previous_row));
+    return period;
 }
 
-// The payment rows between the first and the final one; returns the counter's
-// first value beyond n.
-int16_t Later_rows(Arguments& a, Working_values& w) {
-    w.months = Variant::I2(To_int16(12.0 / To_double(a.cpy)));
-    w.step = To_int16(To_double(a.sp) / To_double(a.cpy));
-    int16_t k = To_int16(w.r1 + To_double(a.sp) / To_double(a.cpy));
-    for (; k <= w.n; k = Advance(k, w.step)) {
-        const Period p = Roll_row(a, w, k);
-        Later_row_amounts(a, w, k, p.B, p.E);
-        w.table.date(k - w.step) = Variant::Date(w.prev_adj);
-        w.prev_adj = p.a;
+// The payment rows between the first and the final one; returns the row counter's first
+// value beyond the grid.
+int16_t Later_rows(Arguments& a, Schedule& schedule, Amount_state& state) {
+    schedule.coupon_months = Variant::I2(To_int16(12.0 / To_double(a.cpy)));
+    schedule.rows_per_coupon = To_int16(To_double(a.sp) / To_double(a.cpy));
+    int16_t row = To_int16(schedule.first_coupon_row + To_double(a.sp) / To_double(a.cpy));
+    for (; row <= schedule.grid_rows; row = Advance(row, schedule.rows_per_coupon)) {
+        const Period period = Roll_row(a, schedule, state.table, row);
+        Later_row_amounts(a, schedule, state, row, period.start, period.end);
+        state.table.date(row - schedule.rows_per_coupon) = Variant::Date(schedule.previous_row_adjusted);
+        schedule.previous_row_adjusted = period.adjusted;
     }
-    return k;
+    return row;
 }
 
 // The final row, which repays everything still outstanding.
-void Final_row(Arguments& a, Working_values& w, int16_t k) {
-    const Period p = Roll_row(a, w, k);
-    Final_row_amounts(a, w, k, p.B, p.E);
-    w.table.date(k) = Variant::Date(p.a);
-    w.table.date(k - w.step) = Variant::Date(w.prev_adj);
+void Final_row(Arguments& a, Schedule& schedule, Amount_state& state, int16_t row) {
+    const Period period = Roll_row(a, schedule, state.table, row);
+    Final_row_amounts(a, schedule, state, row, period.start, period.end);
+    state.table.date(row) = Variant::Date(period.adjusted);
+    state.table.date(row - schedule.rows_per_coupon) = Variant::Date(schedule.previous_row_adjusted);
 }
 
 }  // namespace
 
-void Payment_schedule(Arguments& a, Working_values& w) {
-    Reference_dates(a, w);
-    Digits_and_choices(a, w);
-    Maturity(a, w);
+void Payment_schedule(Arguments& a, Schedule& schedule, Amount_state& state) {
+    Reference_dates(a, schedule);
+    Digits_and_choices(a, schedule);
+    Maturity(a, schedule);
     Grid_frequency(a);
-    Grid_size(a, w);
-    if (No_payment(a, w)) return;
-    First_coupon_row(a, w);
-    Redemption_dates_and_count(a, w);
-    Ex_dividend_flag(a, w);
-    First_period(a, w);
-    if (w.single_payment_row) return;
-    Final_row(a, w, Later_rows(a, w));
+    Grid_size(a, schedule);
+    if (No_payment(a, schedule)) return;
+    First_coupon_row(a, schedule, state.table);
+    Redemption_dates_and_count(a, schedule, state);
+    Ex_dividend_flag(a, schedule, state.table);
+    First_period(a, schedule, state);
+    if (schedule.single_payment_row) return;
+    Final_row(a, schedule, state, Later_rows(a, schedule, state));
 }
 
 }  // namespace Cashflow_engine

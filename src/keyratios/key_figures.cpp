@@ -23,7 +23,7 @@ const Variant& Cell(const Variant& table, int32_t row, int32_t column) {
     return table.array().at({row, column});
 }
 
-double A_of(const Variant& pmt_array) { return To_double(Cell(pmt_array, 1, 3)); }
+double Minus_accrued(const Variant& pmt_array) { return To_double(Cell(pmt_array, 1, 3)); }
 
 Variant Payment_rows(const Variant& pmt_array) {
     if (!pmt_array.Is_array() || pmt_array.array().rank() != 2) return pmt_array;
@@ -61,6 +61,21 @@ void Set_slot(Variant& results, int32_t k, double value) {
 double Quotient(double x, double y) { return To_double(Variant::R8(x) / Variant::R8(y)); }
 
 double Raised(double base, double exponent) { return To_double(Power(Variant::R8(base), Variant::R8(exponent))); }
+
+Newton_outcome Newton_root(const Newton_evaluation& evaluate, double start, double tolerance, int16_t max_evaluations) {
+    std::optional<Newton_point> point;
+    const auto evaluate_at = [&](double x) { point = evaluate(x); };
+    double x = start, step = 0;
+    for (int16_t evaluations = 0;;) {
+        x = x + step;
+        if (evaluations == 0 ? !Evaluates_start(evaluate_at, x) : !Evaluates([&] { evaluate_at(x); })) return {};
+        if (!point) return {std::nullopt, evaluations == 0};
+        evaluations = static_cast<int16_t>(evaluations + 1);
+        if (std::abs(point->gap) < tolerance) return {x, false};
+        if (evaluations == max_evaluations) return {};
+        step = point->step;
+    }
+}
 
 namespace {
 

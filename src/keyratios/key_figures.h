@@ -15,8 +15,8 @@ namespace Key_figures {
 // outside the array a subscript out of range.
 const Variant& Cell(const Variant& table, int32_t row, int32_t column);
 
-// A, cell (1,3) of the cash-flow array: minus the accrued interest.
-double A_of(const Variant& pmt_array);
+// Cell (1,3) of the cash-flow array: minus the accrued interest.
+double Minus_accrued(const Variant& pmt_array);
 
 // The cash-flow array with only its payment rows below row 1: a grid row left Empty in
 // all three columns (a table whose payment frequency is below its grid frequency) has no
@@ -68,6 +68,28 @@ bool Evaluates_start(Evaluation evaluate, double start) {
         return false;
     }
 }
+
+// One evaluation of Newton's method at a trial rate x: the gap between the price there
+// and the target price, and the step to the next trial rate. Nothing when the price
+// vanishes at x (the flows fall below the precision of a double).
+struct Newton_point {
+    double gap;
+    double step;
+};
+using Newton_evaluation = std::function<std::optional<Newton_point>(double x)>;
+
+// How Newton's method ended: root is a rate whose gap is below the tolerance. Without a
+// root, either the price vanished at the start, or an evaluation failed or vanished later
+// or the evaluations ran out, and a bracketed search takes over.
+struct Newton_outcome {
+    std::optional<double> root;
+    bool vanished_at_start = false;
+};
+
+// Newton's method on the price from start, for at most max_evaluations evaluations; the
+// step after the last one is not taken. The first evaluation fails as Evaluates_start
+// says; a later one that fails ends the search.
+Newton_outcome Newton_root(const Newton_evaluation& evaluate, double start, double tolerance, int16_t max_evaluations);
 
 // The gap between the price at rate x and the target price; nothing where the price
 // cannot be computed at x or a discount factor's base is not positive, so that the gap is

@@ -27,49 +27,61 @@ struct Flow_setting {
     Variant& simple;
     Variant settle;
     Variant first;
-    int16_t n;
+    int16_t last_row;
 };
 
+// The sums of one present-value evaluation over the discounted flows, t being a flow's
+// time in compounding periods.
 struct Sums {
-    double S0, S1, S2;
+    double present_value;       // the sum of the discounted flows: the dirty price
+    double time_weighted;       // each weighted by t
+    double convexity_weighted;  // each weighted by t (t + 1)
 };
 
-// One present-value evaluation at yield y: the three running sums over rows 2 to n.
-Sums Evaluate(Flow_setting& w, double y) {
-    Variant S0 = Variant::R8(0), S1 = Variant::R8(0), S2 = Variant::R8(0), yield = Variant::R8(y);
-    for (int32_t k = 2; k <= w.n; ++k) {
-        Variant cf = Variant::R8(To_double(Cell(w.pmt_array, k, 2) + Cell(w.pmt_array, k, 3)));
-        Variant pay_date = Cell(w.pmt_array, k, 1);
-        FuncLib::Add_discounted_flow(w.c, S0, S1, S2, cf, yield, w.settle, w.first, pay_date, w.cal_con, w.disc,
-                                     w.prev_pay, w.next_pay, w.cpy, w.simple);
+// One present-value evaluation at a yield: the three sums over the payment rows.
+Sums Evaluate(Flow_setting& flows, double yield) {
+    Variant present_value = Variant::R8(0), time_weighted = Variant::R8(0), convexity_weighted = Variant::R8(0);
+    Variant y = Variant::R8(yield);
+    for (int32_t row = 2; row <= flows.last_row; ++row) {
+        Variant cf = Variant::R8(To_double(Cell(flows.pmt_array, row, 2) + Cell(flows.pmt_array, row, 3)));
+        Variant pay_date = Cell(flows.pmt_array, row, 1);
+        FuncLib::Add_discounted_flow(flows.c, present_value, time_weighted, convexity_weighted, cf, y, flows.settle,
+                                     flows.first, pay_date, flows.cal_con, flows.disc, flows.prev_pay, flows.next_pay,
+                                     flows.cpy, flows.simple);
     }
-    return {To_double(S0), To_double(S1), To_double(S2)};
+    return {To_double(present_value), To_double(time_weighted), To_double(convexity_weighted)};
 }
 
-// Macaulay duration D, modified duration MD and the price change per point Q at yield y.
+// The Macaulay and modified durations and the price change per point of yield.
 struct Risk {
-    double D, MD, Q;
+    double duration, modified_duration, price_change_per_point;
 };
 
-Risk Risk_at(const Sums& s, double y, double periods_per_year, int16_t h) {
-    const double D = Quotient(s.S1, periods_per_year * s.S0);
-    const double MD = Quotient(D, Quotient(y * 0.01, h) + 1);
-    return {D, MD, MD * s.S0 / 100};
+// periods_per_year is c + 1; whole_periods_per_year the same rounded to 16 bits, which
+// splits the yield among the periods.
+Risk Risk_at(const Sums& sums, double yield, double periods_per_year, int16_t whole_periods_per_year) {
+    const double duration = Quotient(sums.time_weighted, periods_per_year * sums.present_value);
+    const double modified_duration = Quotient(duration, Quotient(yield * 0.01, whole_periods_per_year) + 1);
+    return {duration, modified_duration, modified_duration * sums.present_value / 100};
 }
 
-// Writes the yield, prices, durations and convexity of the last evaluation.
-void Write_slots(Variant& results, int16_t c, int16_t h, double y, double dirty, double A, const Sums& s,
-                 const Risk& risk) {
-    Set_slot(results, c, y);
-    Set_slot(results, 7, dirty + A);
-    Set_slot(results, 8, dirty);
-    Set_slot(results, 9, risk.D);
-    Set_slot(results, 10 + 2 * c, risk.MD);
-    Set_slot(results, 11 + 2 * c, risk.Q);
-    const double growth = Quotient(y * 0.01, h) + 1;
-    const double C = Quotient(s.S2, static_cast<double>(h) * h * growth * growth * s.S0);
-    Set_slot(results, 14 + 2 * c, C);
-    Set_slot(results, 15 + 2 * c, C * s.S0 * 0.0001 * 0.5);
+// Writes the yield, prices, durations and convexity of the last evaluation. compounding
+// is c (0 annual, 1 semi-annual): the yield's slot, and the offset of the figures that
+// depend on it.
+void Write_slots(Variant& results, int16_t compounding, int16_t whole_periods_per_year, double yield,
+                 double dirty_price, double minus_accrued, const Sums& sums, const Risk& risk) {
+    Set_slot(results, compounding, yield);
+    Set_slot(results, 7, dirty_price + minus_accrued);
+    Set_slot(results, 8, dirty_price);
+    Set_slot(results, 9, risk.duration);
+    Set_slot(results, 10 + 2 * compounding, risk.modified_duration);
+    Set_slot(results, 11 + 2 * compounding, risk.price_change_per_point);
+    const double growth = Quotient(yield * 0.01, whole_periods_per_year) + 1;
+    const double convexity =
+        Quotient(sums.convexity_weighted, static_cast<double>(whole_periods_per_year) * whole_periods_per_year *
+                                              growth * growth * sums.present_value);
+    Set_slot(results, 14 + 2 * compounding, convexity);
+    Set_slot(results, 15 + 2 * compounding, convexity * sums.present_value * 0.0001 * 0.5);
 }
 
 }  // namespace
@@ -81,30 +93,34 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
                             Variant& next_pay, Variant& cpy, Variant& simple) {
     // Years from the first payment date to this flow, under the discounting convention.
     Refuse_early_date(pay_date, "payment date");
-    const Variant g = Day_count_fraction(pay_date, first, disc, prev_pay, next_pay, cpy);
+    const Variant years_after_first = Day_count_fraction(pay_date, first, disc, prev_pay, next_pay, cpy);
     // Years from settlement to the first payment date, under cal_con.
     Refuse_early_date(first, "payment date");
-    const Variant f = Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
+    const Variant years_to_first = Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
     // The same spans in compounding periods, in double precision: a single-precision
     // fraction is widened before it is multiplied.
     const Variant periods_per_year = c + Variant::I2(1);
-    const double G = To_double(g) * To_double(periods_per_year), F = To_double(f) * To_double(periods_per_year);
-    // Whole periods to the flow, and the fraction of the broken first period.
-    const double E = std::trunc(F) + G, r = F - std::trunc(F);
+    const double periods_after_first = To_double(years_after_first) * To_double(periods_per_year);
+    const double periods_to_first = To_double(years_to_first) * To_double(periods_per_year);
+    // The periods compounded in full up to the flow, and the fraction of the broken first
+    // period before them.
+    const double full_periods = std::trunc(periods_to_first) + periods_after_first;
+    const double broken_fraction = periods_to_first - std::trunc(periods_to_first);
     // Yield per period in percent.
-    const double p = To_double(y / periods_per_year);
-    // Discount over the whole periods, then over the broken fraction.
-    double v = Quotient(To_double(cf), Raised(1 + p / 100, E));
+    const double period_yield = To_double(y / periods_per_year);
+    // Discount over the full periods, then over the broken fraction.
+    double discounted = Quotient(To_double(cf), Raised(1 + period_yield / 100, full_periods));
     if (Is_set(simple)) {
-        v = Quotient(v, 1 + p * r / 100);
+        discounted = Quotient(discounted, 1 + period_yield * broken_fraction / 100);
     } else {
-        v = Quotient(v, Raised(1 + p / 100, r));
+        discounted = Quotient(discounted, Raised(1 + period_yield / 100, broken_fraction));
     }
-    // Time in periods, and the three sums.
-    const double t = r + E;
-    S0 = S0 + Variant::R8(v);
-    S1 = S1 + Variant::R8(t * v);
-    S2 = S2 + Variant::R8((t * t + t) * v);
+    // The flow's time in periods, and the three sums: S0 of the discounted flows, S1
+    // weighted by time, S2 by time times time plus one.
+    const double t = broken_fraction + full_periods;
+    S0 = S0 + Variant::R8(discounted);
+    S1 = S1 + Variant::R8(t * discounted);
+    S2 = S2 + Variant::R8((t * t + t) * discounted);
     return Variant::I2(0);
 }
 
@@ -112,77 +128,64 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
                     Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
                     Variant& cpy, Variant& simple) {
     // Settlement, first payment date, last row.
-    Flow_setting w{pmt_array, c, cal_con, disc, prev_pay, next_pay, cpy, simple, Variant(), Variant(), 0};
-    w.settle = Variant::Date(To_date(Cell(pmt_array, 1, 1)));
-    w.first = Variant::Date(To_date(Cell(pmt_array, 2, 1)));
-    w.n = Upper_bound(pmt_array);
+    Flow_setting flows{pmt_array, c, cal_con, disc, prev_pay, next_pay, cpy, simple, Variant(), Variant(), 0};
+    flows.settle = Variant::Date(To_date(Cell(pmt_array, 1, 1)));
+    flows.first = Variant::Date(To_date(Cell(pmt_array, 2, 1)));
+    flows.last_row = Upper_bound(pmt_array);
     // Yield mode takes the yield; price mode the target dirty price and a starting yield.
     const bool yield_mode = Is_set(Le(driving_type, Variant::I2(1)));
-    double y = 0, P = 0;
+    double yield = 0, target_dirty_price = 0;
     if (yield_mode) {
-        y = To_double(value);
+        yield = To_double(value);
     } else {
-        P = To_double(value);
-        if (Is_equal(driving_type, 7)) P = P - A_of(pmt_array);
-        y = To_double(coupon * Variant::I2(100) / Variant::R8(P + A_of(pmt_array)));
+        target_dirty_price = To_double(value);
+        if (Is_equal(driving_type, 7)) target_dirty_price = target_dirty_price - Minus_accrued(pmt_array);
+        yield = To_double(coupon * Variant::I2(100) / Variant::R8(target_dirty_price + Minus_accrued(pmt_array)));
     }
     // Without accrued interest the broken period counts under the discounting convention.
-    const int16_t h = To_int16(c + Variant::I2(1));
+    const int16_t whole_periods_per_year = To_int16(c + Variant::I2(1));
     if (Is_equal(Cell(pmt_array, 1, 3), 0)) cal_con = disc;
-    // Evaluate; in price mode take Newton steps until the price fits. A step that
-    // leaves the computable yields, or a search that does not meet the tolerance in time,
-    // hands over to a bracketed search.
     const double periods_per_year = To_double(c + Variant::I2(1));
-    const double start = y;
-    double step = 0;
-    int16_t count = 0;
-    Sums s{};
+    Sums sums{};
     Risk risk{};
-    bool converged = false;
-    for (;;) {
-        y = y + step;
-        const auto evaluate = [&](double x) {
-            s = Evaluate(w, x);
-            if (s.S0 == 0) return;
-            risk = Risk_at(s, x, periods_per_year, h);
-            if (!yield_mode) step = Quotient(s.S0 - P, risk.Q);
+    if (yield_mode) {
+        // The yield is the caller's: one evaluation, nothing to search. A yield of -0 is
+        // reported as 0.
+        yield = yield + 0.0;
+        sums = Evaluate(flows, yield);
+        if (sums.present_value == 0) return Variant();
+        risk = Risk_at(sums, yield, periods_per_year, whole_periods_per_year);
+    } else {
+        // Newton steps until the price fits. A step that leaves the computable yields, or a
+        // search that does not meet the tolerance in time, hands over to a bracketed search.
+        const Newton_evaluation newton_point = [&](double x) -> std::optional<Newton_point> {
+            sums = Evaluate(flows, x);
+            if (sums.present_value == 0) return std::nullopt;  // the flows vanish below the precision of a double
+            risk = Risk_at(sums, x, periods_per_year, whole_periods_per_year);
+            const double gap = sums.present_value - target_dirty_price;
+            return Newton_point{gap, Quotient(gap, risk.price_change_per_point)};
         };
-        if (yield_mode) {
-            evaluate(y);  // the yield is the caller's: nothing to search
-        } else if (count == 0 ? !Evaluates_start(evaluate, y) : !Evaluates([&] { evaluate(y); })) {
-            break;
+        const Newton_outcome newton = Newton_root(newton_point, yield, Price_tolerance, Max_evaluations);
+        if (newton.vanished_at_start) return Variant();
+        if (newton.root) {
+            yield = *newton.root;
+        } else {
+            const Price_gap gap = [&](double x) -> std::optional<double> {
+                if (1 + x / periods_per_year / 100 <= 0) return std::nullopt;  // no discount factor below -100 %
+                double present_value = 0;
+                if (!Evaluates([&] { present_value = Evaluate(flows, x).present_value; })) return std::nullopt;
+                return present_value - target_dirty_price;
+            };
+            const std::optional<double> root = Bracketed_root(gap, yield, Price_tolerance);
+            if (!root) Fail_no_rate("yield");
+            yield = *root;
+            sums = Evaluate(flows, yield);
+            risk = Risk_at(sums, yield, periods_per_year, whole_periods_per_year);
         }
-        if (s.S0 == 0) {
-            if (count == 0) return Variant();
-            break;  // the flows vanish below the precision of a double at this yield
-        }
-        if (yield_mode) {
-            converged = true;
-            break;
-        }
-        count = static_cast<int16_t>(count + 1);
-        if (std::abs(s.S0 - P) < Price_tolerance) {
-            converged = true;
-            break;
-        }
-        if (count == Max_evaluations) break;
-    }
-    if (!converged) {
-        const Price_gap gap = [&](double x) -> std::optional<double> {
-            if (1 + x / periods_per_year / 100 <= 0) return std::nullopt;  // no discount factor below -100 %
-            double S0 = 0;
-            if (!Evaluates([&] { S0 = Evaluate(w, x).S0; })) return std::nullopt;
-            return S0 - P;
-        };
-        const std::optional<double> root = Bracketed_root(gap, start, Price_tolerance);
-        if (!root) Fail_no_rate("yield");
-        y = *root;
-        s = Evaluate(w, y);
-        risk = Risk_at(s, y, periods_per_year, h);
     }
     // The figures of the last evaluation.
-    const double dirty = yield_mode ? s.S0 : P;
-    Write_slots(results, To_int16(c), h, y, dirty, A_of(pmt_array), s, risk);
+    const double dirty_price = yield_mode ? sums.present_value : target_dirty_price;
+    Write_slots(results, To_int16(c), whole_periods_per_year, yield, dirty_price, Minus_accrued(pmt_array), sums, risk);
     return Variant::I2(0);
 }
 
