@@ -28,7 +28,7 @@ struct Call {
         }
         const Method_entry& entry = *Find_method(method);
         std::vector<Variant> args = Arrange_arguments(entry, {}, named);
-        fendrel::fendrel object;
+        ::fendrel::fendrel object;
         return Invoke(object, entry, args);
     }
 
@@ -194,10 +194,39 @@ TEST(Soundness, NoFigureIsInfinite) {
         row.at({1, 4}) = Variant::I2(7);
         std::vector<Variant> args = {Parse_literal("[[2001-01-01, empty, 0], [2002-01-01, 100, 5]]"),
                                      Variant::I2(100), Variant::Array(row), Variant::Missing(), Variant::Missing()};
-        fendrel::fendrel object;
+        ::fendrel::fendrel object;
         EXPECT_EQ(Error_of([&] { Invoke(object, *Find_method("KXCf_keyratios"), args); }), Error_number::Overflow)
             << value;
     }
+    // Methods that hand an argument back: a year fraction below 1000, a date left as it is.
+    for (const Variant& value : {Variant::R8(-infinity), Variant::R4(std::nanf("")), Variant::Date(infinity)}) {
+        const struct {
+            const char* method;
+            std::vector<Variant> args;
+        } calls[] = {
+            {"KXDay_count_fraction", {value, Parse_literal("2001-01-01"), Variant::I2(0), Variant::Missing(),
+                                      Variant::Missing(), Variant::Missing()}},
+            {"KXBusiness_day", {value, Variant::Bool(false), Variant::I2(0), Variant::I2(0), Variant::I2(0),
+                                Parse_literal("[]"), Parse_literal("[]")}},
+        };
+        for (auto c : calls) {  // a copy: Invoke writes back into the arguments
+            ::fendrel::fendrel object;
+            EXPECT_EQ(Error_of([&] { Invoke(object, *Find_method(c.method), c.args); }), Error_number::Overflow)
+                << c.method << " " << To_double(value);
+        }
+    }
+}
+
+// An array whose bounds reach the largest 32-bit index is read without its counters
+// overflowing: a horizon request on an all-Empty table gives 0.
+TEST(Soundness, BoundsAtTheLargestIndexAreCountedSafely) {
+    constexpr int32_t Highest = std::numeric_limits<int32_t>::max();
+    Variant_array rows({{0, 14}, {Highest - 1, Highest}});
+    std::vector<Variant> args = {Variant::Array(rows), Variant::R8(0), Parse_literal("[[0, 0, 2021-09-21, 99]]"),
+                                 Variant::Missing(), Variant::Missing()};
+    ::fendrel::fendrel object;
+    EXPECT_EQ(Error_of([&] { Invoke(object, *Find_method("KXCf_keyratios"), args); }),
+              Error_number::Subscript_out_of_range);
 }
 
 TEST(Soundness, DatesTheDayCountWouldReadAsFractionsAreRefused) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace fendrel {
 
@@ -114,6 +115,24 @@ std::vector<Variant> Arrange_arguments(const Method_entry& method, std::vector<V
     return args;
 }
 
+namespace {
+
+// A number, date or array of them with nothing infinite or NaN in it.
+bool Is_finite(const Variant& v) {
+    switch (v.kind()) {
+    case Kind::R4: return std::isfinite(v.r4());
+    case Kind::R8:
+    case Kind::Date: return std::isfinite(v.r8());
+    case Kind::Array:
+        for (const Variant& cell : v.array().cells())
+            if (!Is_finite(cell)) return false;
+        return true;
+    default: return true;
+    }
+}
+
+}  // namespace
+
 Variant Invoke(fendrel& object, const Method_entry& method, std::vector<Variant>& args) {
     if (args.size() != method.params.size()) throw Usage_error("wrong number of arguments");
     std::vector<Variant> passed = args;
@@ -133,6 +152,10 @@ Variant Invoke(fendrel& object, const Method_entry& method, std::vector<Variant>
     };
     try {
         Variant result = method.invoke(object, passed);
+        // A method that hands an argument back (a date left as it is, a year fraction)
+        // must not pass an infinite or NaN value off as a result: that is an overflow, as
+        // it is for every operation.
+        if (!Is_finite(result)) Fail(Error_number::Overflow);
         write_back();
         return result;
     } catch (...) {

@@ -10,7 +10,7 @@ namespace {
 bool Has_no_payment(const Variant_array& table, int32_t k) {
     const Array_bound columns = table.bounds()[1];
     for (int32_t column = std::max(columns.lower, 1); column <= std::min(columns.upper, 3); ++column)
-        if (!table.at({k, column}).Is_empty()) return false;
+        if (!table.at({k, column}).Is_empty()) return false;  // the counter stops at 3: no overflow
     return true;
 }
 
@@ -30,14 +30,16 @@ Variant Payment_rows(const Variant& pmt_array) {
     Upper_bound(pmt_array);  // more rows than 16 bits count fail here, as in every reader
     const Variant_array& table = pmt_array.array();
     const Array_bound rows = table.bounds()[0], columns = table.bounds()[1];
+    // Counters in 64 bits: a bound may be the largest 32-bit index.
     std::vector<int32_t> kept;
-    for (int32_t k = rows.lower; k <= rows.upper; ++k)
-        if (k < 2 || !Has_no_payment(table, k)) kept.push_back(k);
+    for (int64_t k = rows.lower; k <= rows.upper; ++k)
+        if (k < 2 || !Has_no_payment(table, static_cast<int32_t>(k))) kept.push_back(static_cast<int32_t>(k));
     if (static_cast<int64_t>(kept.size()) == rows.count()) return pmt_array;
     Variant_array payments({{rows.lower, rows.lower + static_cast<int32_t>(kept.size()) - 1}, columns});
     for (std::size_t i = 0; i < kept.size(); ++i)
-        for (int32_t column = columns.lower; column <= columns.upper; ++column)
-            payments.at({rows.lower + static_cast<int32_t>(i), column}) = table.at({kept[i], column});
+        for (int64_t column = columns.lower; column <= columns.upper; ++column)
+            payments.at({rows.lower + static_cast<int32_t>(i), static_cast<int32_t>(column)}) =
+                table.at({kept[i], static_cast<int32_t>(column)});
     return Variant::Array(std::move(payments));
 }
 

@@ -44,8 +44,10 @@ bool Is_cashflow_table(const Variant& v) {
 
 std::string Table(const Variant_array& a) {
     Lines lines{{"date", "redemption", "interest"}};
-    for (int32_t r = a.bounds()[0].lower; r <= a.bounds()[0].upper; ++r)
+    for (int64_t row = a.bounds()[0].lower; row <= a.bounds()[0].upper; ++row) {
+        const auto r = static_cast<int32_t>(row);  // counted in 64 bits: a bound may be the largest index
         lines.push_back({Format_literal(a.at({r, 1})), Format_literal(a.at({r, 2})), Format_literal(a.at({r, 3}))});
+    }
     return Aligned(lines, true);
 }
 
@@ -92,7 +94,8 @@ bool Is_horizon_request(const Variant& drate) {
 std::string Key_figures(const Variant_array& figures, const Variant& drate, bool margin_mode) {
     const int32_t first = margin_mode ? 6 : 4;
     Lines lines;
-    for (int32_t i = figures.bounds()[0].lower; i <= figures.bounds()[0].upper; ++i) {
+    for (int64_t element = figures.bounds()[0].lower; element <= figures.bounds()[0].upper; ++element) {
+        const auto i = static_cast<int32_t>(element);
         const Variant* type = Request_cell(drate, first - 1 + i);
         // The slot of a return type, rounded as the engine rounds it; a result exists only
         // when every return type named a slot, so the conversion cannot fail here.

@@ -71,10 +71,11 @@ static std::string Format_table(const Variant_array& a) {
     const Array_bound rows = a.bounds()[0], columns = a.bounds()[1];
     std::vector<std::vector<std::string>> text;
     std::vector<std::size_t> width(static_cast<std::size_t>(columns.count()), 0);
-    for (int32_t r = rows.lower; r <= rows.upper; ++r) {
+    // Counters in 64 bits: a bound may be the largest 32-bit index.
+    for (int64_t r = rows.lower; r <= rows.upper; ++r) {
         auto& line = text.emplace_back();
-        for (int32_t c = columns.lower; c <= columns.upper; ++c) {
-            line.push_back(Format_literal(a.at({r, c})));
+        for (int64_t c = columns.lower; c <= columns.upper; ++c) {
+            line.push_back(Format_literal(a.at({static_cast<int32_t>(r), static_cast<int32_t>(c)})));
             auto& w = width[static_cast<std::size_t>(c - columns.lower)];
             w = std::max(w, line.back().size());
         }
