@@ -14,8 +14,9 @@ all: build
 deps:
 	scripts/install-deps
 
+# Warnings are errors in every build that make configures, so CI fails on a new one.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFENDREL_WERROR=ON
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,7 +30,7 @@ test: build
 # UndefinedBehaviorSanitizer, with a one-minute run of each fuzz target among the tests.
 $(SANITIZE_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
-	      -DFENDREL_SANITIZE=ON -DFENDREL_FUZZ=ON
+	      -DFENDREL_SANITIZE=ON -DFENDREL_FUZZ=ON -DFENDREL_WERROR=ON
 
 sanitize: deps $(SANITIZE_BUILD)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)

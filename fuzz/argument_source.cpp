@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+using namespace fendrel;
+
 namespace {
 
 constexpr double Inf = std::numeric_limits<double>::infinity();

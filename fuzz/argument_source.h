@@ -8,7 +8,9 @@
 
 #include <string_view>
 
-#include "interface/variants/variant.h"
+#include "fendrel/variant.h"
+
+namespace fendrel {
 
 class Argument_source {
 public:
@@ -53,3 +55,5 @@ private:
     double anchor_;  // the call's settlement date, 1990 to 2060
     int16_t cpy_;    // the call's coupon frequency
 };
+
+}  // namespace fendrel

@@ -6,6 +6,8 @@
 
 #include "calls.h"
 
+using namespace fendrel;
+
 namespace {
 
 [[noreturn]] void Fault(const std::string& what) {

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "cli.h"
-#include "interface/server/dispatch.h"
+#include "fendrel/dispatch.h"
+
+using namespace fendrel;
 
 namespace {
 

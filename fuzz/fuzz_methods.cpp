@@ -9,7 +9,9 @@
 #include <set>
 
 #include "argument_source.h"
-#include "interface/server/dispatch.h"
+#include "fendrel/dispatch.h"
+
+using namespace fendrel;
 
 namespace {
 
@@ -157,7 +159,7 @@ void Check_call(const Decoded_call& call) {
             return;  // an unknown or repeated name: refused before the call
         }
     }
-    fendrel object;
+    ::fendrel::fendrel object;
     try {
         const Variant result = Invoke(object, *call.method, args);
         if (Describe_calls()) std::fprintf(stderr, "  result: %s\n", Described(result).c_str());

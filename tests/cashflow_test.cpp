@@ -757,7 +757,7 @@ TEST(Cashflow, SettlementAndMaturityAloneGiveAnAnnualTableWithoutCoupon) {
 
 TEST(Cashflow, TheClassForwardsToTheEngine) {
     Call c = Call::Bullet(Date(2001, 3, 1));
-    fendrel::fendrel object;
+    ::fendrel::fendrel object;
     Variant result = object.Cashflow(c.settlement, c.maturity, c.btype, c.fst_rate, c.prev_d, c.next_d, c.sub_rates,
                                      c.n_marg, c.cpy, c.red_price, c.cal_conv, c.xd_date, c.x_red, c.is_imm,
                                      c.cal_acc_only, c.drate, c.face_val, c.fst_red, c.last_red, c.b_day_adj,
@@ -826,7 +826,7 @@ TEST(Cashflow, RequestGivesTheKeyFiguresOfTheTable) {
     ASSERT_TRUE(figures.Is_array());
     ASSERT_EQ(figures.array().rank(), 1);
     Variant red_price = I2(100), drate = request, cal_con = I2(0), cpy = I2(2);
-    Variant direct = fendrel::fendrel().KXCf_keyratios(table, red_price, drate, cal_con, cpy);
+    Variant direct = ::fendrel::fendrel().KXCf_keyratios(table, red_price, drate, cal_con, cpy);
     ASSERT_TRUE(direct.Is_array());
     ASSERT_EQ(figures.array().cells().size(), direct.array().cells().size());
     for (std::size_t i = 0; i < direct.array().cells().size(); ++i)
