@@ -83,6 +83,17 @@ void First_redemption(Arguments& a, const Schedule& schedule, Amount_state& stat
     if (Is_set(Ge(state.table.date(row), a.fst_red))) Count_down(state.redemptions_left);
 }
 
+// The rate of a later row's period, and the interest of the row at that rate plus the
+// margin on the outstanding; returns the rate.
+double Later_row_interest(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row,
+                          double period_start, double period_end) {
+    const double rate =
+        Rate(a.sub_rates, state.table.date(row), a, schedule.coupon_calendar_code, period_start, period_end);
+    Variant interest = Period_interest(a, schedule, state, period_start, period_end, Variant::R8(rate) + a.n_marg);
+    state.table.interest(row) = Scaled(interest, a.face_val);
+    return rate;
+}
+
 }  // namespace
 
 void First_period_amounts(Arguments& a, const Schedule& schedule, Amount_state& state) {
@@ -100,10 +111,7 @@ void First_period_amounts(Arguments& a, const Schedule& schedule, Amount_state& 
 
 void Later_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end) {
-    const double rate =
-        Rate(a.sub_rates, state.table.date(row), a, schedule.coupon_calendar_code, period_start, period_end);
-    Variant interest = Period_interest(a, schedule, state, period_start, period_end, Variant::R8(rate) + a.n_marg);
-    state.table.interest(row) = Scaled(interest, a.face_val);
+    const double rate = Later_row_interest(a, schedule, state, row, period_start, period_end);
     Variant redemption = Redemption(a, schedule, state, row, Variant::R8(rate) + a.n_marg);
     state.table.redemption(row) = Scaled(redemption, a.face_val);
     if (Is_set(Ge(state.table.date(row), a.fst_red))) Count_down(state.redemptions_left);
@@ -113,10 +121,7 @@ void Later_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& sta
 // prepayment dated on it is not applied.
 void Final_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end) {
-    const double rate =
-        Rate(a.sub_rates, state.table.date(row), a, schedule.coupon_calendar_code, period_start, period_end);
-    Variant interest = Period_interest(a, schedule, state, period_start, period_end, Variant::R8(rate) + a.n_marg);
-    state.table.interest(row) = Scaled(interest, a.face_val);
+    Later_row_interest(a, schedule, state, row, period_start, period_end);
     state.table.redemption(row) = Scaled(state.outstanding * a.red_price * Variant::R8(0.01), a.face_val);
 }
 
