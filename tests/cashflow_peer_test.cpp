@@ -56,17 +56,13 @@ struct Row {
 };
 
 std::vector<Row> Engine(const Bond& b) {
-    auto M = [] { return Variant::Missing(); };
-    Variant settlement = Variant::Date(b.settlement), btype = Variant::I2(1), fst_rate = Variant::R8(b.rate);
-    Variant cpy = Variant::I2(static_cast<int16_t>(b.cpy));
-    Variant sub_rates = M(), n_marg = M(), red_price = M(), cal_conv = M(), xd_date = M(), x_red = M(), is_imm = M(),
-            cal_acc_only = M(), drate = M(), face_val = M(), fst_red = M(), last_red = M(), b_day_adj = M(),
-            sat_sun = M(), pre_pmt = M(), bus_day_con = M(), Adj_pmts = M(), eq_coup = M(), eom_con = M(),
-            f_hol = M(), v_hol = M(), sp = M();
-    Variant table = FuncLib::Cashflow(settlement, Variant::Date(b.maturity), btype, fst_rate, M(), M(), sub_rates,
-                                      n_marg, cpy, red_price, cal_conv, xd_date, x_red, is_imm, cal_acc_only, drate,
-                                      face_val, fst_red, last_red, b_day_adj, sat_sun, pre_pmt, bus_day_con, Adj_pmts,
-                                      eq_coup, eom_con, f_hol, v_hol, sp);
+    Cashflow_arguments bond;
+    bond.settlement = Variant::Date(b.settlement);
+    bond.maturity = Variant::Date(b.maturity);
+    bond.btype = Variant::I2(1);
+    bond.fst_rate = Variant::R8(b.rate);
+    bond.cpy = Variant::I2(static_cast<int16_t>(b.cpy));
+    const Variant table = FuncLib::Cashflow(bond);
     std::vector<Row> rows;
     for (int32_t r = 1; r <= table.array().bounds()[0].upper; ++r)
         rows.push_back({To_double(table.array().at({r, 1})), To_double(table.array().at({r, 2})),

@@ -14,25 +14,9 @@ using namespace fendrel;
 
 namespace {
 
-// The 29 arguments of one call, every optional one left out unless a test sets it.
-struct Call {
-    Variant settlement, maturity;
-    Variant btype = Variant::Missing(), fst_rate = Variant::Missing(), prev_d = Variant::Missing(),
-            next_d = Variant::Missing(), sub_rates = Variant::Missing(), n_marg = Variant::Missing(),
-            cpy = Variant::Missing(), red_price = Variant::Missing(), cal_conv = Variant::Missing(),
-            xd_date = Variant::Missing(), x_red = Variant::Missing(), is_imm = Variant::Missing(),
-            cal_acc_only = Variant::Missing(), drate = Variant::Missing(), face_val = Variant::Missing(),
-            fst_red = Variant::Missing(), last_red = Variant::Missing(), b_day_adj = Variant::Missing(),
-            sat_sun = Variant::Missing(), pre_pmt = Variant::Missing(), bus_day_con = Variant::Missing(),
-            Adj_pmts = Variant::Missing(), eq_coup = Variant::Missing(), eom_con = Variant::Missing(),
-            f_hol = Variant::Missing(), v_hol = Variant::Missing(), sp = Variant::Missing();
-
-    Variant Run() {
-        return FuncLib::Cashflow(settlement, maturity, btype, fst_rate, prev_d, next_d, sub_rates, n_marg, cpy,
-                                 red_price, cal_conv, xd_date, x_red, is_imm, cal_acc_only, drate, face_val, fst_red,
-                                 last_red, b_day_adj, sat_sun, pre_pmt, bus_day_con, Adj_pmts, eq_coup, eom_con,
-                                 f_hol, v_hol, sp);
-    }
+// The arguments of one call, every optional one left out unless a test sets it.
+struct Call : Cashflow_arguments {
+    Variant Run() { return FuncLib::Cashflow(*this); }
     // The bullet test bond: 5 % with half-yearly coupons on 15 June and 15 December, maturity
     // 15 June 2005.
     static Call Bullet(Variant settlement) {
@@ -758,11 +742,7 @@ TEST(Cashflow, SettlementAndMaturityAloneGiveAnAnnualTableWithoutCoupon) {
 TEST(Cashflow, TheClassForwardsToTheEngine) {
     Call c = Call::Bullet(Date(2001, 3, 1));
     ::fendrel::fendrel object;
-    Variant result = object.Cashflow(c.settlement, c.maturity, c.btype, c.fst_rate, c.prev_d, c.next_d, c.sub_rates,
-                                     c.n_marg, c.cpy, c.red_price, c.cal_conv, c.xd_date, c.x_red, c.is_imm,
-                                     c.cal_acc_only, c.drate, c.face_val, c.fst_red, c.last_red, c.b_day_adj,
-                                     c.sat_sun, c.pre_pmt, c.bus_day_con, c.Adj_pmts, c.eq_coup, c.eom_con, c.f_hol,
-                                     c.v_hol, c.sp);
+    Variant result = object.Cashflow(c);
     EXPECT_EQ(Table(result).rows(), 10);
     EXPECT_EQ(c.sp.i2(), 2);
 }
@@ -825,8 +805,8 @@ TEST(Cashflow, RequestGivesTheKeyFiguresOfTheTable) {
     Variant figures = c.Run();
     ASSERT_TRUE(figures.Is_array());
     ASSERT_EQ(figures.array().rank(), 1);
-    Variant red_price = I2(100), drate = request, cal_con = I2(0), cpy = I2(2);
-    Variant direct = ::fendrel::fendrel().KXCf_keyratios(table, red_price, drate, cal_con, cpy);
+    Cf_keyratios_arguments direct_call{table, I2(100), request, I2(0), I2(2)};
+    Variant direct = ::fendrel::fendrel().KXCf_keyratios(direct_call);
     ASSERT_TRUE(direct.Is_array());
     ASSERT_EQ(figures.array().cells().size(), direct.array().cells().size());
     for (std::size_t i = 0; i < direct.array().cells().size(); ++i)

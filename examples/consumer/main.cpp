@@ -6,8 +6,8 @@
 
 int main() {
     fendrel::fendrel bonds;
-    fendrel::Variant d2 = fendrel::Variant::Date(fendrel::Make_date(2001, 3, 1));
-    fendrel::Variant d1 = fendrel::Variant::Date(fendrel::Make_date(2001, 2, 1));
-    fendrel::Variant actual_360 = fendrel::Variant::I2(2);
-    std::cout << fendrel::To_double(bonds.KXNumber_of_days(d2, d1, actual_360)) << '\n';
+    fendrel::Number_of_days_arguments days{.d2 = fendrel::Variant::Date(fendrel::Make_date(2001, 3, 1)),
+                                           .d1 = fendrel::Variant::Date(fendrel::Make_date(2001, 2, 1)),
+                                           .cal_con = fendrel::Variant::I2(2)};  // actual/360
+    std::cout << fendrel::To_double(bonds.KXNumber_of_days(days)) << '\n';
 }

@@ -2,6 +2,7 @@
 // late-bound call path that the command-line program, the tests and the server use.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@ struct Method_entry {
     std::string_view name;
     int32_t dispid;
     std::vector<Parameter> params;
-    Variant (*invoke)(fendrel& object, std::vector<Variant>& args);
+    // Calls the method with one argument per parameter, in parameter order, and leaves in
+    // args what the method's arguments struct holds afterwards.
+    std::function<Variant(fendrel& object, std::vector<Variant>& args)> invoke;
 };
 
 // A call that cannot be arranged: unknown method or name, too many arguments.

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 
 namespace fendrel {
 
 namespace {
-
-constexpr Parameter Ref(std::string_view name) { return {name, Param_type::Variant, false, false}; }
-constexpr Parameter Opt(std::string_view name) { return {name, Param_type::Variant, false, true}; }
 
 bool Same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -25,52 +23,138 @@ Variant Coerced(const Variant& v, Param_type type) {
     return type == Param_type::Date ? Variant::Date(To_date(v)) : Variant::I2(To_int16(v));
 }
 
+// A parameter and the member of the method's arguments struct that holds it.
+template <class Arguments>
+struct Member_parameter {
+    Parameter parameter;
+    Variant Arguments::*member;
+};
+
+template <class Arguments>
+Member_parameter<Arguments> Ref(std::string_view name, Variant Arguments::*member) {
+    return {{name, Param_type::Variant, false, false}, member};
+}
+
+template <class Arguments>
+Member_parameter<Arguments> Opt(std::string_view name, Variant Arguments::*member) {
+    return {{name, Param_type::Variant, false, true}, member};
+}
+
+template <class Arguments>
+Member_parameter<Arguments> By_value_opt(std::string_view name, Variant Arguments::*member) {
+    return {{name, Param_type::Variant, true, true}, member};
+}
+
+template <class Arguments>
+Member_parameter<Arguments> Typed(std::string_view name, Param_type type, bool by_value, Variant Arguments::*member) {
+    return {{name, type, by_value, false}, member};
+}
+
+// Whether the members are those of the struct, each once, in declaration order.
+template <class Arguments>
+bool Lists_every_member_in_order(const std::vector<Member_parameter<Arguments>>& members) {
+    if (sizeof(Arguments) != members.size() * sizeof(Variant)) return false;
+    const Arguments arguments;
+    const auto* start = reinterpret_cast<const char*>(&arguments);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto* member = reinterpret_cast<const char*>(&(arguments.*members[i].member));
+        if (member - start != static_cast<std::ptrdiff_t>(i * sizeof(Variant))) return false;
+    }
+    return true;
+}
+
+// The entry of a method of the class that takes an Arguments struct: the arguments go into
+// the struct's members in parameter order and come back out of them after the call, also
+// when it fails.
+template <class Arguments>
+Method_entry Entry(std::string_view name, int32_t dispid, Variant (fendrel::*method)(Arguments&),
+                   std::vector<Member_parameter<Arguments>> members) {
+    if (!Lists_every_member_in_order(members))
+        throw std::logic_error("the parameters of " + std::string(name) + " do not match its arguments struct");
+    std::vector<Parameter> params;
+    for (const auto& m : members) params.push_back(m.parameter);
+    auto invoke = [method, members](fendrel& object, std::vector<Variant>& args) {
+        Arguments arguments;
+        for (std::size_t i = 0; i < members.size(); ++i) arguments.*members[i].member = std::move(args[i]);
+        auto hand_back = [&] {
+            for (std::size_t i = 0; i < members.size(); ++i) args[i] = std::move(arguments.*members[i].member);
+        };
+        try {
+            Variant result = (object.*method)(arguments);
+            hand_back();
+            return result;
+        } catch (...) {
+            hand_back();
+            throw;
+        }
+    };
+    return {name, dispid, std::move(params), std::move(invoke)};
+}
+
 std::vector<Method_entry> Build_table() {
-    const Parameter date_ref{"settlement", Param_type::Date, false, false};
-    const Parameter date_val{"maturity", Param_type::Date, true, false};
-    const Parameter months{"number_months", Param_type::Int16, false, false};
-    auto by_value_opt = [](std::string_view name) { return Parameter{name, Param_type::Variant, true, true}; };
+    using C = Cashflow_arguments;
+    using P = Pay_date_arguments;
+    using F = Day_count_fraction_arguments;
+    using A = Addmonth_arguments;
+    using N = Number_of_days_arguments;
+    using B = Business_day_arguments;
+    using K = Cf_keyratios_arguments;
+    using D = Add_days_arguments;
+    const std::vector<Member_parameter<P>> pay_date = {
+        Ref("settlement", &P::settlement), Ref("maturity_date", &P::maturity_date), Ref("cpy", &P::cpy),
+        Ref("is_imm", &P::is_imm),         Opt("end_of_m", &P::end_of_m),           Opt("eom_con", &P::eom_con),
+        Opt("cal_con", &P::cal_con)};
     return {
-        {"Cashflow", 0x60030000,
-         {date_ref, date_val, Opt("btype"), Opt("fst_rate"), by_value_opt("prev_d"), by_value_opt("next_d"),
-          Opt("sub_rates"), Opt("n_marg"), Opt("cpy"), Opt("red_price"), Opt("cal_conv"), Opt("xd_date"),
-          Opt("x_red"), Opt("is_imm"), Opt("cal_acc_only"), Opt("drate"), Opt("face_val"), Opt("fst_red"),
-          Opt("last_red"), Opt("b_day_adj"), Opt("sat_sun"), Opt("pre_pmt"), Opt("bus_day_con"), Opt("Adj_pmts"),
-          Opt("eq_coup"), Opt("eom_con"), Opt("f_hol"), Opt("v_hol"), Opt("sp")},
-         [](fendrel& o, std::vector<Variant>& a) {
-             return o.Cashflow(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12],
-                               a[13], a[14], a[15], a[16], a[17], a[18], a[19], a[20], a[21], a[22], a[23], a[24],
-                               a[25], a[26], a[27], a[28]);
-         }},
-        {"KXNext_pay_date", 0x60030001,
-         {Ref("settlement"), Ref("maturity_date"), Ref("cpy"), Ref("is_imm"), Opt("end_of_m"), Opt("eom_con"),
-          Opt("cal_con")},
-         [](fendrel& o, std::vector<Variant>& a) { return o.KXNext_pay_date(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); }},
-        {"KXPrevious_pay_date", 0x60030002,
-         {Ref("settlement"), Ref("maturity_date"), Ref("cpy"), Ref("is_imm"), Opt("end_of_m"), Opt("eom_con"),
-          Opt("cal_con")},
-         [](fendrel& o, std::vector<Variant>& a) {
-             return o.KXPrevious_pay_date(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-         }},
-        {"KXDay_count_fraction", 0x60030003,
-         {Ref("d2"), Ref("d1"), Ref("cal_con"), Opt("ppd"), Opt("npd"), Opt("cpy")},
-         [](fendrel& o, std::vector<Variant>& a) { return o.KXDay_count_fraction(a[0], a[1], a[2], a[3], a[4], a[5]); }},
-        {"KXAddmonth", 0x60030004,
-         {Ref("startdate"), months, Ref("is_imm"), Opt("end_of_m"), Opt("eom_con"), Opt("cal_con")},
-         [](fendrel& o, std::vector<Variant>& a) { return o.KXAddmonth(a[0], a[1], a[2], a[3], a[4], a[5]); }},
-        {"KXNumber_of_days", 0x60030005,
-         {Ref("d2"), Ref("d1"), Ref("cal_con")},
-         [](fendrel& o, std::vector<Variant>& a) { return o.KXNumber_of_days(a[0], a[1], a[2]); }},
-        {"KXBusiness_day", 0x60030006,
-         {Ref("pay_date"), Ref("b_day_adj"), Ref("sat_sun"), Ref("cal_con"), Ref("bus_day_con"), Ref("f_hol"),
-          Ref("v_hol")},
-         [](fendrel& o, std::vector<Variant>& a) { return o.KXBusiness_day(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); }},
-        {"KXCf_keyratios", 0x60030007,
-         {Ref("pmt_array"), Ref("red_price"), Ref("drate"), Opt("cal_con"), Opt("cpy")},
-         [](fendrel& o, std::vector<Variant>& a) { return o.KXCf_keyratios(a[0], a[1], a[2], a[3], a[4]); }},
-        {"KXAdd_days", 0x60030008,
-         {Ref("d"), Ref("n"), Ref("cal_con")},
-         [](fendrel& o, std::vector<Variant>& a) { return o.KXAdd_days(a[0], a[1], a[2]); }},
+        Entry<C>("Cashflow", 0x60030000, &fendrel::Cashflow,
+                 {Typed("settlement", Param_type::Date, false, &C::settlement),
+                  Typed("maturity", Param_type::Date, true, &C::maturity),
+                  Opt("btype", &C::btype),
+                  Opt("fst_rate", &C::fst_rate),
+                  By_value_opt("prev_d", &C::prev_d),
+                  By_value_opt("next_d", &C::next_d),
+                  Opt("sub_rates", &C::sub_rates),
+                  Opt("n_marg", &C::n_marg),
+                  Opt("cpy", &C::cpy),
+                  Opt("red_price", &C::red_price),
+                  Opt("cal_conv", &C::cal_conv),
+                  Opt("xd_date", &C::xd_date),
+                  Opt("x_red", &C::x_red),
+                  Opt("is_imm", &C::is_imm),
+                  Opt("cal_acc_only", &C::cal_acc_only),
+                  Opt("drate", &C::drate),
+                  Opt("face_val", &C::face_val),
+                  Opt("fst_red", &C::fst_red),
+                  Opt("last_red", &C::last_red),
+                  Opt("b_day_adj", &C::b_day_adj),
+                  Opt("sat_sun", &C::sat_sun),
+                  Opt("pre_pmt", &C::pre_pmt),
+                  Opt("bus_day_con", &C::bus_day_con),
+                  Opt("Adj_pmts", &C::Adj_pmts),
+                  Opt("eq_coup", &C::eq_coup),
+                  Opt("eom_con", &C::eom_con),
+                  Opt("f_hol", &C::f_hol),
+                  Opt("v_hol", &C::v_hol),
+                  Opt("sp", &C::sp)}),
+        Entry<P>("KXNext_pay_date", 0x60030001, &fendrel::KXNext_pay_date, pay_date),
+        Entry<P>("KXPrevious_pay_date", 0x60030002, &fendrel::KXPrevious_pay_date, pay_date),
+        Entry<F>("KXDay_count_fraction", 0x60030003, &fendrel::KXDay_count_fraction,
+                 {Ref("d2", &F::d2), Ref("d1", &F::d1), Ref("cal_con", &F::cal_con), Opt("ppd", &F::ppd),
+                  Opt("npd", &F::npd), Opt("cpy", &F::cpy)}),
+        Entry<A>("KXAddmonth", 0x60030004, &fendrel::KXAddmonth,
+                 {Ref("startdate", &A::startdate), Typed("number_months", Param_type::Int16, false, &A::number_months),
+                  Ref("is_imm", &A::is_imm), Opt("end_of_m", &A::end_of_m), Opt("eom_con", &A::eom_con),
+                  Opt("cal_con", &A::cal_con)}),
+        Entry<N>("KXNumber_of_days", 0x60030005, &fendrel::KXNumber_of_days,
+                 {Ref("d2", &N::d2), Ref("d1", &N::d1), Ref("cal_con", &N::cal_con)}),
+        Entry<B>("KXBusiness_day", 0x60030006, &fendrel::KXBusiness_day,
+                 {Ref("pay_date", &B::pay_date), Ref("b_day_adj", &B::b_day_adj), Ref("sat_sun", &B::sat_sun),
+                  Ref("cal_con", &B::cal_con), Ref("bus_day_con", &B::bus_day_con), Ref("f_hol", &B::f_hol),
+                  Ref("v_hol", &B::v_hol)}),
+        Entry<K>("KXCf_keyratios", 0x60030007, &fendrel::KXCf_keyratios,
+                 {Ref("pmt_array", &K::pmt_array), Ref("red_price", &K::red_price), Ref("drate", &K::drate),
+                  Opt("cal_con", &K::cal_con), Opt("cpy", &K::cpy)}),
+        Entry<D>("KXAdd_days", 0x60030008, &fendrel::KXAdd_days,
+                 {Ref("d", &D::d), Ref("n", &D::n), Ref("cal_con", &D::cal_con)}),
     };
 }
 

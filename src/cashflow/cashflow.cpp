@@ -2,12 +2,37 @@
 // the annual path and the main engine.
 #include "cashflow/cashflow.h"
 
+#include <utility>
+
 #include "cashflow/engine.h"
 
 namespace fendrel {
 
 namespace Cashflow_engine {
 namespace {
+
+// maturity, prev_d and next_d are passed by value, yet the engine hands them on by
+// reference (a callee may store a default into maturity): their values as the caller set
+// them are put back when the call ends, also when it fails.
+class By_value_kept {
+public:
+    explicit By_value_kept(Cashflow_arguments& arguments)
+        : arguments_(arguments), maturity_(arguments.maturity), prev_d_(arguments.prev_d),
+          next_d_(arguments.next_d) {}
+    ~By_value_kept() {
+        std::swap(arguments_.maturity, maturity_);
+        std::swap(arguments_.prev_d, prev_d_);
+        std::swap(arguments_.next_d, next_d_);
+    }
+    By_value_kept(const By_value_kept&) = delete;
+    By_value_kept& operator=(const By_value_kept&) = delete;
+
+private:
+    Cashflow_arguments& arguments_;
+    Variant maturity_;
+    Variant prev_d_;
+    Variant next_d_;
+};
 
 // A one-element list (lower bound 0) holding the 16-bit 0: the stored holiday default.
 Variant Holiday_default() {
@@ -18,7 +43,7 @@ Variant Holiday_default() {
 
 // The first defaults: the request, then bond type, calendar code, nominal and first rate.
 // Returns whether the client gave a key-ratio request.
-bool Store_leading_defaults(Arguments& a) {
+bool Store_leading_defaults(Cashflow_arguments& a) {
     const bool key_figures_requested = !a.drate.Is_missing();
     Default_to(a.drate, Variant::I2(0));
     Default_to(a.btype, Variant::I2(0));
@@ -30,10 +55,10 @@ bool Store_leading_defaults(Arguments& a) {
 }
 
 // Bond type 0 with settlement before maturity is the simple annual table.
-bool Takes_annual_path(Arguments& a) { return Is_equal(a.btype, 0) && Is_set(Lt(a.settlement, a.maturity)); }
+bool Takes_annual_path(Cashflow_arguments& a) { return Is_equal(a.btype, 0) && Is_set(Lt(a.settlement, a.maturity)); }
 
 // The defaults of everything else the main engine reads, in this order.
-void Store_main_defaults(Arguments& a, Schedule& schedule) {
+void Store_main_defaults(Cashflow_arguments& a, Schedule& schedule) {
     if (Is_equal(a.btype, 0)) a.btype = Variant::I2(1);
     Default_to(a.cpy, Variant::I2(1));
     if (Is_equal(a.cpy, 0)) a.cpy = Variant::I2(1);
@@ -62,17 +87,9 @@ void Store_main_defaults(Arguments& a, Schedule& schedule) {
 
 namespace FuncLib {
 
-Variant Cashflow(Variant& settlement, Variant maturity, Variant& btype, Variant& fst_rate, Variant prev_d,
-                 Variant next_d, Variant& sub_rates, Variant& n_marg, Variant& cpy, Variant& red_price,
-                 Variant& cal_conv, Variant& xd_date, Variant& x_red, Variant& is_imm, Variant& cal_acc_only,
-                 Variant& drate, Variant& face_val, Variant& fst_red, Variant& last_red, Variant& b_day_adj,
-                 Variant& sat_sun, Variant& pre_pmt, Variant& bus_day_con, Variant& Adj_pmts, Variant& eq_coup,
-                 Variant& eom_con, Variant& f_hol, Variant& v_hol, Variant& sp) {
+Variant Cashflow(Cashflow_arguments& a) {
     using namespace Cashflow_engine;
-    Arguments a{settlement, maturity,  btype,    fst_rate,  prev_d,  next_d,  sub_rates,    n_marg,
-                cpy,        red_price, cal_conv, xd_date,   x_red,   is_imm,  cal_acc_only, drate,
-                face_val,   fst_red,   last_red, b_day_adj, sat_sun, pre_pmt, bus_day_con,  Adj_pmts,
-                eq_coup,    eom_con,   f_hol,    v_hol,     sp};
+    const By_value_kept by_value_kept(a);
     const bool key_figures_requested = Store_leading_defaults(a);
     if (Takes_annual_path(a)) return Annual_path(a, key_figures_requested);
     Schedule schedule;

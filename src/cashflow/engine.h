@@ -4,44 +4,12 @@
 #pragma once
 
 #include "cashflow/cashflow_array.h"
+#include "fendrel/arguments.h"
 #include "fendrel/variant.h"
 
 namespace fendrel {
 
 namespace Cashflow_engine {
-
-// The caller's variables, in signature order.
-struct Arguments {
-    Variant& settlement;
-    Variant& maturity;
-    Variant& btype;
-    Variant& fst_rate;
-    Variant& prev_d;
-    Variant& next_d;
-    Variant& sub_rates;
-    Variant& n_marg;
-    Variant& cpy;
-    Variant& red_price;
-    Variant& cal_conv;
-    Variant& xd_date;
-    Variant& x_red;
-    Variant& is_imm;
-    Variant& cal_acc_only;
-    Variant& drate;
-    Variant& face_val;
-    Variant& fst_red;
-    Variant& last_red;
-    Variant& b_day_adj;
-    Variant& sat_sun;
-    Variant& pre_pmt;
-    Variant& bus_day_con;
-    Variant& Adj_pmts;
-    Variant& eq_coup;
-    Variant& eom_con;
-    Variant& f_hol;
-    Variant& v_hol;
-    Variant& sp;
-};
 
 // What the date side computes: the dates, the grid, the bounds of the interest periods and
 // the flags. The amount side only reads it. Values that callees take by reference are
@@ -97,18 +65,18 @@ struct Amount_state {
 };
 
 // The amount side, called by the date side at the points where the amounts are due.
-void First_period_amounts(Arguments& a, const Schedule& schedule, Amount_state& state);
-void Later_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
+void First_period_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state);
+void Later_row_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end);
-void Final_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
+void Final_row_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end);
 
 // The main engine's date side, from the reference dates to the final row.
-void Payment_schedule(Arguments& a, Schedule& schedule, Amount_state& state);
+void Payment_schedule(Cashflow_arguments& a, Schedule& schedule, Amount_state& state);
 
 // The result: the table, or its key figures when a key-ratio request was given.
-Variant Assemble_result(Arguments& a, const Schedule& schedule, Amount_state& state, bool key_figures_requested);
-Variant Annual_path(Arguments& a, bool key_figures_requested);
+Variant Assemble_result(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, bool key_figures_requested);
+Variant Annual_path(Cashflow_arguments& a, bool key_figures_requested);
 
 }  // namespace Cashflow_engine
 

@@ -13,19 +13,19 @@ namespace fendrel {
 namespace Cashflow_engine {
 namespace {
 
-Variant Adjusted(Arguments& a, Schedule& schedule, double date, Variant& code) {
+Variant Adjusted(Cashflow_arguments& a, Schedule& schedule, double date, Variant& code) {
     Variant pay_date = Variant::Date(date);
     Variant& fixed_holidays = schedule.f_hol_left_out ? schedule.no_fixed_holidays : a.f_hol;
     return FuncLib::Business_day(pay_date, a.b_day_adj, a.sat_sun, code, a.bus_day_con, fixed_holidays, a.v_hol);
 }
 
-Variant Add_months(Arguments& a, Schedule& schedule, Variant& date, Variant& months) {
+Variant Add_months(Cashflow_arguments& a, Schedule& schedule, Variant& date, Variant& months) {
     return FuncLib::Addmonth(date, months, a.is_imm, schedule.maturity_at_month_end, a.eom_con,
                              schedule.calendar_digit);
 }
 
 // The client's previous and next coupon dates, or the computed ones.
-void Reference_dates(Arguments& a, Schedule& schedule) {
+void Reference_dates(Cashflow_arguments& a, Schedule& schedule) {
     Variant& settlement = a.settlement;
     double& previous = schedule.previous_coupon;
     Variant& next = schedule.reference_next_coupon;
@@ -45,7 +45,7 @@ void Reference_dates(Arguments& a, Schedule& schedule) {
 }
 
 // cal_conv is ten times the compounding digit plus the calendar digit (0 to 9).
-void Digits_and_choices(Arguments& a, Schedule& schedule) {
+void Digits_and_choices(Cashflow_arguments& a, Schedule& schedule) {
     const double code = To_double(a.cal_conv);
     const double digit = code - 10.0 * std::floor(code / 10.0);
     schedule.calendar_digit = Variant::I2(To_int16(digit));
@@ -55,7 +55,7 @@ void Digits_and_choices(Arguments& a, Schedule& schedule) {
 }
 
 // The month-end flag of maturity, and the IMM move of maturity and the previous coupon.
-void Maturity(Arguments& a, Schedule& schedule) {
+void Maturity(Cashflow_arguments& a, Schedule& schedule) {
     schedule.maturity_at_month_end = Variant::Bool(Is_set(FuncLib::Is_month_end(a.maturity, schedule.calendar_digit)));
     if (!Is_set(a.is_imm)) {
         schedule.maturity_date = Variant::Date(To_date(a.maturity));
@@ -72,7 +72,7 @@ void Maturity(Arguments& a, Schedule& schedule) {
 // below (sp at most half of cpy, or a non-positive sp or cpy) would roll the same row
 // forever, a step that is no whole number would place the payment rows off the grid, and
 // a period that rounds to 0 months (cpy of 24 or more) would put every payment on one date.
-void Grid_frequency(Arguments& a) {
+void Grid_frequency(Cashflow_arguments& a) {
     Default_to(a.sp, a.cpy);
     const double sp = To_double(a.sp), cpy = To_double(a.cpy);
     const double rows_per_coupon = sp / cpy;
@@ -85,7 +85,7 @@ void Grid_frequency(Arguments& a) {
 
 // The next coupon date, the next grid date, and the number of grid rows from the
 // reference next coupon to maturity.
-void Grid_size(Arguments& a, Schedule& schedule) {
+void Grid_size(Cashflow_arguments& a, Schedule& schedule) {
     Variant& settlement = a.settlement;
     schedule.next_coupon =
         To_date(FuncLib::Next_pay_date(settlement, schedule.maturity_date, a.cpy, a.is_imm,
@@ -103,13 +103,13 @@ void Grid_size(Arguments& a, Schedule& schedule) {
 }
 
 // No payment falls after settlement.
-bool No_payment(Arguments& a, Schedule& schedule) {
+bool No_payment(Cashflow_arguments& a, Schedule& schedule) {
     return Is_set(
         Or(Lt(schedule.maturity_date, schedule.reference_next_coupon), Le(schedule.maturity_date, a.settlement)));
 }
 
 // The table, the settlement row's date and the first coupon row.
-void First_coupon_row(Arguments& a, Schedule& schedule, Cashflow_array& table) {
+void First_coupon_row(Cashflow_arguments& a, Schedule& schedule, Cashflow_array& table) {
     table = Cashflow_array(schedule.grid_rows);
     table.date(1) = Variant::Date(To_date(a.settlement));
     Refuse_early_date(table.date(1), "settlement");
@@ -124,7 +124,7 @@ void First_coupon_row(Arguments& a, Schedule& schedule, Cashflow_array& table) {
 }
 
 // First and last redemption dates (stored in place) and the redemption count.
-void Redemption_dates_and_count(Arguments& a, const Schedule& schedule, Amount_state& state) {
+void Redemption_dates_and_count(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state) {
     Default_to(a.fst_red, Variant::I2(0));
     if (Is_equal(a.fst_red, 0)) a.fst_red = state.table.date(schedule.first_coupon_row);
     Default_to(a.last_red, Variant::I2(0));
@@ -136,7 +136,7 @@ void Redemption_dates_and_count(Arguments& a, const Schedule& schedule, Amount_s
 
 // xd_date is 0 (none), a number of days before the first coupon date (below
 // 365), or the ex-dividend date itself.
-void Ex_dividend_flag(Arguments& a, Schedule& schedule, Cashflow_array& table) {
+void Ex_dividend_flag(Cashflow_arguments& a, Schedule& schedule, Cashflow_array& table) {
     Variant& settlement = a.settlement;
     const Variant previous = Variant::Date(schedule.previous_coupon);
     if (Is_equal(a.xd_date, 0) || Is_set(Eq(settlement, previous))) {
@@ -151,7 +151,7 @@ void Ex_dividend_flag(Arguments& a, Schedule& schedule, Cashflow_array& table) {
 }
 
 // The bounds of the first interest period and its amounts.
-void First_period(Arguments& a, Schedule& schedule, Amount_state& state) {
+void First_period(Cashflow_arguments& a, Schedule& schedule, Amount_state& state) {
     schedule.first_coupon = To_date(state.table.date(schedule.first_coupon_row));
     schedule.first_coupon_adjusted = To_date(Adjusted(a, schedule, schedule.first_coupon, schedule.calendar_digit));
     schedule.previous_coupon_adjusted =
@@ -178,7 +178,7 @@ struct Period {
 
 // Rolls a row from the unadjusted date of the previous payment row, adjusts it, and fixes
 // the bounds of its interest period.
-Period Roll_row(Arguments& a, Schedule& schedule, Cashflow_array& table, int16_t row) {
+Period Roll_row(Cashflow_arguments& a, Schedule& schedule, Cashflow_array& table, int16_t row) {
     const int32_t previous_row = row - schedule.rows_per_coupon;
     Variant rolled = Add_months(a, schedule, table.date(previous_row), schedule.coupon_months);
     table.date(row) = rolled;
@@ -192,7 +192,7 @@ Period Roll_row(Arguments& a, Schedule& schedule, Cashflow_array& table, int16_t
 
 // The payment rows between the first and the final one; returns the row counter's first
 // value beyond the grid.
-int16_t Later_rows(Arguments& a, Schedule& schedule, Amount_state& state) {
+int16_t Later_rows(Cashflow_arguments& a, Schedule& schedule, Amount_state& state) {
     schedule.coupon_months = Variant::I2(To_int16(12.0 / To_double(a.cpy)));
     schedule.rows_per_coupon = To_int16(To_double(a.sp) / To_double(a.cpy));
     int16_t row = To_int16(schedule.first_coupon_row + To_double(a.sp) / To_double(a.cpy));
@@ -206,7 +206,7 @@ int16_t Later_rows(Arguments& a, Schedule& schedule, Amount_state& state) {
 }
 
 // The final row, which repays everything still outstanding.
-void Final_row(Arguments& a, Schedule& schedule, Amount_state& state, int16_t row) {
+void Final_row(Cashflow_arguments& a, Schedule& schedule, Amount_state& state, int16_t row) {
     const Period period = Roll_row(a, schedule, state.table, row);
     Final_row_amounts(a, schedule, state, row, period.start, period.end);
     state.table.date(row) = Variant::Date(period.adjusted);
@@ -215,7 +215,7 @@ void Final_row(Arguments& a, Schedule& schedule, Amount_state& state, int16_t ro
 
 }  // namespace
 
-void Payment_schedule(Arguments& a, Schedule& schedule, Amount_state& state) {
+void Payment_schedule(Cashflow_arguments& a, Schedule& schedule, Amount_state& state) {
     Reference_dates(a, schedule);
     Digits_and_choices(a, schedule);
     Maturity(a, schedule);

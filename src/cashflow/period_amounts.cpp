@@ -19,21 +19,21 @@ void Count_down(Variant& redemptions_left) {
 
 // The coupon rate of a period: a single rate, or the step of a rate table at the lookup
 // date. The schedule's codes are copied: the callees take their arguments by reference.
-double Rate(Variant& rates, Variant& lookup_date, Arguments& a, Variant code, double period_start, double period_end) {
+double Rate(Variant& rates, Variant& lookup_date, Cashflow_arguments& a, Variant code, double period_start, double period_end) {
     Variant ppd = Variant::Date(period_start), npd = Variant::Date(period_end);
     return To_double(FuncLib::Schedule_value(rates, lookup_date, a.settlement, code, ppd, npd, a.cpy));
 }
 
 // Interest of one payment row, simple, on the outstanding over its period under the
 // coupon calendar code.
-Variant Period_interest(Arguments& a, const Schedule& schedule, Amount_state& state, double period_start,
+Variant Period_interest(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, double period_start,
                         double period_end, Variant rate) {
     Variant end = Variant::Date(period_end), start = Variant::Date(period_start);
     Variant ppd = start, npd = end, comp = Variant::Missing(), code = schedule.coupon_calendar_code;
     return FuncLib::Interest_amount(end, start, state.outstanding, rate, code, ppd, npd, a.cpy, a.eq_coup, comp);
 }
 
-Variant Redemption(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, Variant rate) {
+Variant Redemption(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, Variant rate) {
     Variant maturity_date = schedule.maturity_date;
     return FuncLib::Redemption_amount(a.btype, state.redemptions_left, state.table.date(row), maturity_date,
                                       a.red_price, rate, a.fst_red, state.outstanding, a.cpy, a.pre_pmt);
@@ -42,7 +42,7 @@ Variant Redemption(Arguments& a, const Schedule& schedule, Amount_state& state, 
 // Accrued interest from the accrual start to settlement under the calendar digit,
 // compounded as often a year as the compounding digit says when it is not 0; never an
 // equal coupon.
-Variant Accrued_interest(Arguments& a, const Schedule& schedule, Amount_state& state) {
+Variant Accrued_interest(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state) {
     Variant start = Variant::Date(schedule.accrual_start), rate = Variant::R8(state.first_rate);
     Variant ppd = Variant::Date(schedule.previous_coupon_adjusted), npd = Variant::Date(schedule.first_coupon_adjusted);
     Variant eq_coup = Variant::Missing();
@@ -57,7 +57,7 @@ constexpr double Repaid_tolerance = 1e-9;
 // The table's last payment row repays everything still outstanding at the redemption
 // price, whichever rule redeemed the rows before: a single payment row dated off maturity
 // (the February cap) or before fst_red would otherwise lose the principal.
-Variant Repay_unpaid_principal(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row,
+Variant Repay_unpaid_principal(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row,
                                Variant redemption) {
     const double unpaid = FuncLib::Principal_unpaid(a.btype, state.redemptions_left, state.table.date(row),
                                                     schedule.maturity_date, state.outstanding);
@@ -69,7 +69,7 @@ Variant Repay_unpaid_principal(Arguments& a, const Schedule& schedule, Amount_st
 
 // The first redemption: a holding that trades ex-redemption leaves the first
 // redemption to the seller.
-void First_redemption(Arguments& a, const Schedule& schedule, Amount_state& state) {
+void First_redemption(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state) {
     const int16_t row = schedule.first_coupon_row;
     const Variant previous_coupon_adjusted = Variant::Date(schedule.previous_coupon_adjusted);
     if (Is_set(And(Ge(a.settlement, a.x_red), Gt(a.x_red, previous_coupon_adjusted)))) {
@@ -85,7 +85,7 @@ void First_redemption(Arguments& a, const Schedule& schedule, Amount_state& stat
 
 // The rate of a later row's period, and the interest of the row at that rate plus the
 // margin on the outstanding; returns the rate.
-double Later_row_interest(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row,
+double Later_row_interest(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row,
                           double period_start, double period_end) {
     const double rate =
         Rate(a.sub_rates, state.table.date(row), a, schedule.coupon_calendar_code, period_start, period_end);
@@ -96,7 +96,7 @@ double Later_row_interest(Arguments& a, const Schedule& schedule, Amount_state& 
 
 }  // namespace
 
-void First_period_amounts(Arguments& a, const Schedule& schedule, Amount_state& state) {
+void First_period_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state) {
     state.first_rate = Rate(a.fst_rate, state.table.date(1), a, schedule.calendar_digit, schedule.first_period_start,
                             schedule.first_period_end);
     Variant accrued = Accrued_interest(a, schedule, state);
@@ -109,7 +109,7 @@ void First_period_amounts(Arguments& a, const Schedule& schedule, Amount_state& 
     First_redemption(a, schedule, state);
 }
 
-void Later_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
+void Later_row_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end) {
     const double rate = Later_row_interest(a, schedule, state, row, period_start, period_end);
     Variant redemption = Redemption(a, schedule, state, row, Variant::R8(rate) + a.n_marg);
@@ -119,13 +119,13 @@ void Later_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& sta
 
 // The final row repays everything still outstanding at the redemption price; a
 // prepayment dated on it is not applied.
-void Final_row_amounts(Arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
+void Final_row_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end) {
     Later_row_interest(a, schedule, state, row, period_start, period_end);
     state.table.redemption(row) = Scaled(state.outstanding * a.red_price * Variant::R8(0.01), a.face_val);
 }
 
-Variant Assemble_result(Arguments& a, const Schedule& schedule, Amount_state& state, bool key_figures_requested) {
+Variant Assemble_result(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, bool key_figures_requested) {
     if (!key_figures_requested) return state.table.value();
     Variant coupon = Variant::R8(state.first_rate), cal_con = schedule.calendar_digit;
     Variant prev_pay = Variant::Date(schedule.first_period_start), next_pay = Variant::Date(schedule.first_period_end);
@@ -136,7 +136,7 @@ Variant Assemble_result(Arguments& a, const Schedule& schedule, Amount_state& st
 
 // Bond type 0 before maturity: the simple annual table, redeemed at par, with one coupon
 // a year under calendar convention 0. A request gets its key figures, as on the main path.
-Variant Annual_path(Arguments& a, bool key_figures_requested) {
+Variant Annual_path(Cashflow_arguments& a, bool key_figures_requested) {
     Variant table = FuncLib::Annual_schedule(a.settlement, a.maturity, a.fst_rate, a.face_val);
     if (!key_figures_requested) return table;
     Variant red_price = Variant::I2(100), cal_con = Variant::I2(0), cpy = Variant::I2(1);
