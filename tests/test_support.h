@@ -128,12 +128,7 @@ int Error_of(Call&& call) {
 }
 
 // A serial date as YYYY-MM-DD.
-inline std::string Iso(double serial) {
-    const Civil_date c = Civil_from_serial(serial);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
-    return text;
-}
+inline std::string Iso(double serial) { return Iso_date_text(serial); }
 
 inline std::string Iso(const Variant& date) { return Iso(To_date(date)); }
 

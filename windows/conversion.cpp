@@ -116,9 +116,9 @@ double Double_of(const VARIANT& value) {
 
 // Integers of other widths take the narrowest kind that holds them.
 Variant Integer_of(const VARIANT& value) {
-    double x = Double_of(value);
-    if (x >= INT16_MIN && x <= INT16_MAX) return Variant::I2(static_cast<int16_t>(x));
-    if (x >= INT32_MIN && x <= INT32_MAX) return Variant::I4(static_cast<int32_t>(x));
+    const double x = Double_of(value);
+    // Below 2^63 in size the double holds the whole number exactly.
+    if (x >= -0x1p63 && x < 0x1p63) return Narrowest_integer(static_cast<int64_t>(x));
     return Variant::R8(x);
 }
 

@@ -138,13 +138,18 @@ public:
     Variant_array& array_for_update();  // copy on write: other holders keep their copy
 
 private:
-    Kind kind_ = Kind::Empty;
     union Scalar {
         int16_t i2;
         int32_t i4;
         float r4;
         double r8;
-    } scalar_{};
+    };
+    explicit Variant(Kind kind, std::shared_ptr<void> heap = nullptr);
+    template <class T>
+    static Variant With_scalar(Kind kind, T Scalar::*member, T value);
+
+    Kind kind_ = Kind::Empty;
+    Scalar scalar_{};
     std::shared_ptr<void> heap_;  // u16string, Variant_array or Variant_object
 };
 
@@ -202,6 +207,9 @@ int16_t To_int16(const Variant& v);
 int16_t To_int16(double x);  // halves to the even neighbour, overflow outside 16 bits
 double To_date(const Variant& v);
 int32_t To_int32(double x);  // halves to the even neighbour, overflow outside 32 bits
+// A whole number as the narrowest kind that holds it: 16-bit (unless the narrowest allowed
+// is I4), 32-bit, else a double.
+Variant Narrowest_integer(int64_t value, Kind narrowest = Kind::I2);
 
 // Arithmetic with the integer widening rule and Null propagation.
 Variant operator+(const Variant& a, const Variant& b);

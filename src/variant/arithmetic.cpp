@@ -44,10 +44,7 @@ double Finite(double x) {
 }
 
 Variant Integer_result(int64_t value, bool sixteen_bit_operands) {
-    if (sixteen_bit_operands && value >= INT16_MIN && value <= INT16_MAX)
-        return Variant::I2(static_cast<int16_t>(value));
-    if (value >= INT32_MIN && value <= INT32_MAX) return Variant::I4(static_cast<int32_t>(value));
-    return Variant::R8(static_cast<double>(value));
+    return Narrowest_integer(value, sixteen_bit_operands ? Kind::I2 : Kind::I4);
 }
 
 Variant Floating_result(double value, bool single) {

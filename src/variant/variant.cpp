@@ -17,82 +17,34 @@ std::string Error_description(int number) {
     return "Automation error " + std::to_string(number);
 }
 
-Variant Variant::Null() {
-    Variant v;
-    v.kind_ = Kind::Null;
+Variant::Variant(Kind kind, std::shared_ptr<void> heap) : kind_(kind), heap_(std::move(heap)) {}
+
+template <class T>
+Variant Variant::With_scalar(Kind kind, T Scalar::*member, T value) {
+    Variant v(kind);
+    v.scalar_.*member = value;
     return v;
 }
 
+Variant Variant::Null() { return Variant(Kind::Null); }
 Variant Variant::Missing() { return Error(Omitted_argument_code); }
-
-Variant Variant::Error(int32_t code) {
-    Variant v;
-    v.kind_ = Kind::Error;
-    v.scalar_.i4 = code;
-    return v;
-}
-
-Variant Variant::I2(int16_t value) {
-    Variant v;
-    v.kind_ = Kind::I2;
-    v.scalar_.i2 = value;
-    return v;
-}
-
-Variant Variant::I4(int32_t value) {
-    Variant v;
-    v.kind_ = Kind::I4;
-    v.scalar_.i4 = value;
-    return v;
-}
-
-Variant Variant::R4(float value) {
-    Variant v;
-    v.kind_ = Kind::R4;
-    v.scalar_.r4 = value;
-    return v;
-}
-
-Variant Variant::R8(double value) {
-    Variant v;
-    v.kind_ = Kind::R8;
-    v.scalar_.r8 = value;
-    return v;
-}
-
-Variant Variant::Date(double serial) {
-    Variant v;
-    v.kind_ = Kind::Date;
-    v.scalar_.r8 = serial;
-    return v;
-}
-
-Variant Variant::Bool(bool value) {
-    Variant v;
-    v.kind_ = Kind::Bool;
-    v.scalar_.i2 = value ? -1 : 0;
-    return v;
-}
+Variant Variant::Error(int32_t code) { return With_scalar(Kind::Error, &Scalar::i4, code); }
+Variant Variant::I2(int16_t value) { return With_scalar(Kind::I2, &Scalar::i2, value); }
+Variant Variant::I4(int32_t value) { return With_scalar(Kind::I4, &Scalar::i4, value); }
+Variant Variant::R4(float value) { return With_scalar(Kind::R4, &Scalar::r4, value); }
+Variant Variant::R8(double value) { return With_scalar(Kind::R8, &Scalar::r8, value); }
+Variant Variant::Date(double serial) { return With_scalar(Kind::Date, &Scalar::r8, serial); }
+// True is -1, as automation stores it.
+Variant Variant::Bool(bool value) { return With_scalar(Kind::Bool, &Scalar::i2, static_cast<int16_t>(value ? -1 : 0)); }
 
 Variant Variant::String(std::u16string text) {
-    Variant v;
-    v.kind_ = Kind::String;
-    v.heap_ = std::make_shared<std::u16string>(std::move(text));
-    return v;
+    return Variant(Kind::String, std::make_shared<std::u16string>(std::move(text)));
 }
 
-Variant Variant::Object(std::shared_ptr<Variant_object> object) {
-    Variant v;
-    v.kind_ = Kind::Object;
-    v.heap_ = std::move(object);
-    return v;
-}
+Variant Variant::Object(std::shared_ptr<Variant_object> object) { return Variant(Kind::Object, std::move(object)); }
 
 Variant Variant::Array(Variant_array array) {
-    Variant v;
-    v.kind_ = Kind::Array;
-    v.heap_ = std::make_shared<Variant_array>(std::move(array));
-    return v;
+    return Variant(Kind::Array, std::make_shared<Variant_array>(std::move(array)));
 }
 
 bool Variant::Is_numeric() const {
@@ -232,6 +184,13 @@ int16_t To_int16(double x) {
 int32_t To_int32(double x) {
     if (!(x >= -2147483648.5 && x < 2147483647.5)) Fail(Error_number::Overflow);
     return static_cast<int32_t>(std::nearbyint(x));
+}
+
+Variant Narrowest_integer(int64_t value, Kind narrowest) {
+    if (narrowest == Kind::I2 && value >= INT16_MIN && value <= INT16_MAX)
+        return Variant::I2(static_cast<int16_t>(value));
+    if (value >= INT32_MIN && value <= INT32_MAX) return Variant::I4(static_cast<int32_t>(value));
+    return Variant::R8(static_cast<double>(value));
 }
 
 int16_t To_int16(const Variant& v) {

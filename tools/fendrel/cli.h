@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fendrel/variant.h"
 #include "json_writer.h"
@@ -26,6 +27,9 @@ std::string Format_literal(const Variant& v);
 std::string Format_result(const Variant& v);
 std::string Format_date(double serial);  // ISO form, or date:SERIAL when it has none
 std::string Format_double(double x);     // shortest round trip, with a '.' or exponent
+
+// Puts the cells of one row into row `row` (from 0) of a table whose lower bounds are 1.
+void Set_table_row(Variant_array& table, std::size_t row, const std::vector<Variant>& cells);
 
 void Write_json(Json_writer& out, const Variant& v);
 // Reads a variant from its JSON form, freeing the JSON as it goes.

@@ -114,12 +114,6 @@ double Real(const json& j, const char* what) {
     return j.get<double>();
 }
 
-Variant Bare_integer(int64_t value) {
-    if (value >= INT16_MIN && value <= INT16_MAX) return Variant::I2(static_cast<int16_t>(value));
-    if (value >= INT32_MIN && value <= INT32_MAX) return Variant::I4(static_cast<int32_t>(value));
-    return Variant::R8(static_cast<double>(value));
-}
-
 // The upper bound of a dimension of n items from 1 (or from 0, one less); beyond the 32-bit
 // range it stays at the top, where the array's cell limit refuses it.
 int32_t Last_index(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
@@ -137,10 +131,8 @@ Variant Bare_list(json& j) {
     Variant_array a = Make_table(Last_index(j.size()), Last_index(columns));
     for (std::size_t r = 0; r < j.size(); ++r) {
         const Variant row = From_json(std::move(j[r]));
-        const auto& cells = row.array().cells();
-        if (cells.size() != columns) Bad("rows of different lengths");
-        for (std::size_t c = 0; c < columns; ++c)
-            a.at({static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1)}) = cells[c];
+        if (row.array().cells().size() != columns) Bad("rows of different lengths");
+        Set_table_row(a, r, row.array().cells());
     }
     return Variant::Array(std::move(a));
 }
@@ -239,7 +231,7 @@ Variant Read(json& j) {
     if (j.is_boolean()) return Variant::Bool(j.get<bool>());
     if (j.is_number_integer()) {
         if (j.is_number_unsigned() && j.get<uint64_t>() > INT64_MAX) return Variant::R8(j.get<double>());
-        return Bare_integer(j.get<int64_t>());
+        return Narrowest_integer(j.get<int64_t>());
     }
     if (j.is_number()) return Variant::R8(j.get<double>());
     if (j.is_string()) return Variant::String(To_utf16(j.get_ref<const std::string&>()));

@@ -115,9 +115,7 @@ private:
         for (const auto& r : rows)
             if (r.array().cells().size() != columns) Error("rows of different lengths");
         Variant_array a = Make_table(static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns));
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            for (std::size_t c = 0; c < columns; ++c)
-                a.at({static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1)}) = rows[r].array().cells()[c];
+        for (std::size_t r = 0; r < rows.size(); ++r) Set_table_row(a, r, rows[r].array().cells());
         return Variant::Array(std::move(a));
     }
 
@@ -193,11 +191,7 @@ private:
     Variant Number(const std::string& w) {
         int64_t value = 0;
         auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), value);
-        if (ec == std::errc() && end == w.data() + w.size()) {
-            if (value >= INT16_MIN && value <= INT16_MAX) return Variant::I2(static_cast<int16_t>(value));
-            if (value >= INT32_MIN && value <= INT32_MAX) return Variant::I4(static_cast<int32_t>(value));
-            return Variant::R8(static_cast<double>(value));
-        }
+        if (ec == std::errc() && end == w.data() + w.size()) return Narrowest_integer(value);
         return Variant::R8(Real(w));
     }
 
@@ -209,5 +203,10 @@ private:
 }  // namespace
 
 Variant Parse_literal(const std::string& text) { return Literal_parser(text).Parse(); }
+
+void Set_table_row(Variant_array& table, std::size_t row, const std::vector<Variant>& cells) {
+    for (std::size_t column = 0; column < cells.size(); ++column)
+        table.at({static_cast<int32_t>(row + 1), static_cast<int32_t>(column + 1)}) = cells[column];
+}
 
 }  // namespace fendrel

@@ -16,20 +16,16 @@ std::string Format_double(double x) {
 }
 
 std::string Format_date(double serial) {
-    Civil_date c = Civil_from_serial(serial);
-    double time = std::fabs(serial - std::trunc(serial)) * 86400.0;
-    double seconds = std::nearbyint(time);
-    char buffer[40];
+    const double time = std::fabs(serial - std::trunc(serial)) * 86400.0;
+    const double seconds = std::nearbyint(time);
     if (serial < Min_serial_date || serial >= Max_serial_date + 1 || std::fabs(time - seconds) > 1e-6 ||
         seconds >= 86400)
         return "date:" + Format_double(serial);
-    int s = static_cast<int>(seconds);
-    if (s == 0)
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", c.year, c.month, c.day);
-    else
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, s / 3600,
-                      s / 60 % 60, s % 60);
-    return buffer;
+    const int s = static_cast<int>(seconds);
+    if (s == 0) return Iso_date_text(serial);
+    char time_of_day[40];
+    std::snprintf(time_of_day, sizeof time_of_day, "T%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    return Iso_date_text(serial) + time_of_day;
 }
 
 static std::string Quoted(const std::u16string& text) {
