@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "calendar/calendar.h"
+#include "command_support.h"
 #include "test_support.h"
 
 using namespace fendrel;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cashflow/cashflow.h"
+#include "command_support.h"
 #include "fendrel/fendrel.h"
 #include "test_support.h"
 

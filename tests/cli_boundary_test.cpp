@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_support.h"
 #include "test_support.h"
 
 using namespace fendrel;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_support.h"
 #include "daycount/daycount.h"
 #include "test_support.h"
 

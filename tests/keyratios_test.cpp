@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "command_support.h"
 #include "keyratios/keyratios.h"
 #include "test_support.h"
 

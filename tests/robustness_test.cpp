@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "command_support.h"
 #include "test_support.h"
 
 using namespace fendrel;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "command_support.h"
 #include "fendrel/dispatch.h"
 #include "test_support.h"
 
