@@ -207,6 +207,7 @@ int16_t To_int16(const Variant& v);
 int16_t To_int16(double x);  // halves to the even neighbour, overflow outside 16 bits
 double To_date(const Variant& v);
 int32_t To_int32(double x);  // halves to the even neighbour, overflow outside 32 bits
+double Finite(double x);     // x; an infinite or NaN x fails with an overflow
 // A whole number as the narrowest kind that holds it: 16-bit (unless the narrowest allowed
 // is I4), 32-bit, else a double.
 Variant Narrowest_integer(int64_t value, Kind narrowest = Kind::I2);
@@ -267,7 +268,26 @@ struct Platform_services {
     std::function<std::optional<double>(const std::u16string&)> text_to_date;
 };
 Platform_services& Platform();
+
+// Shows a message through this thread's message sink, when one is in place, else through
+// the platform's.
 void Show_message(const std::string& text);
+// How many messages this thread has shown.
+uint64_t Messages_shown();
+
+// A message sink for the calls this thread makes while the scope lasts: a caller that
+// runs calls on several threads gives each its own, and the platform's stays untouched.
+class Message_sink_scope {
+public:
+    explicit Message_sink_scope(std::function<void(const std::string&)> sink);
+    ~Message_sink_scope();
+    Message_sink_scope(const Message_sink_scope&) = delete;
+    Message_sink_scope& operator=(const Message_sink_scope&) = delete;
+
+private:
+    std::function<void(const std::string&)> sink_;
+    const std::function<void(const std::string&)>* previous_;
+};
 
 // Invariant text forms: "5.25", "1e3", "2001-03-01", "2001-03-01T12:00:00".
 std::optional<double> Parse_invariant_number(const std::u16string& text);

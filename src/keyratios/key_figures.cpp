@@ -60,9 +60,12 @@ void Set_slot(Variant& results, int32_t k, double value) {
     results.array_for_update().at({k}) = Variant::R8(value);
 }
 
-double Quotient(double x, double y) { return To_double(Variant::R8(x) / Variant::R8(y)); }
+double Quotient(double x, double y) {
+    if (y == 0.0) Fail(Error_number::Division_by_zero);
+    return Finite(x / y);
+}
 
-double Raised(double base, double exponent) { return To_double(Power(Variant::R8(base), Variant::R8(exponent))); }
+double Raised(double base, double exponent) { return Finite(std::pow(base, exponent)); }
 
 Newton_outcome Newton_root(const Newton_evaluation& evaluate, double start, double tolerance, int16_t max_evaluations) {
     std::optional<Newton_point> point;

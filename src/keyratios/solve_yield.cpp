@@ -1,6 +1,9 @@
 // The compound yield to maturity of a cash-flow array, by Newton's method on the price,
 // with the durations and convexity at that yield.
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "daycount/daycount.h"
 #include "keyratios/key_figures.h"
@@ -15,7 +18,18 @@ using namespace Key_figures;
 constexpr double Price_tolerance = 0.00001;
 constexpr int16_t Max_evaluations = 100;
 
-// The fixed dates and settings of one solve, as Add_discounted_flow takes them.
+// What a flow contributes that does not depend on the yield: its amount and its time in
+// compounding periods, split into the periods compounded in full and the fraction of the
+// broken first period.
+struct Flow_terms {
+    double amount;
+    double full_periods;
+    double broken_fraction;
+    double time;  // broken_fraction + full_periods
+};
+
+// The fixed dates and settings of one solve, as Add_discounted_flow takes them, and the
+// yield-independent terms of each flow once an evaluation has worked them out.
 struct Flow_setting {
     Variant& pmt_array;
     Variant& c;
@@ -28,28 +42,79 @@ struct Flow_setting {
     Variant settle;
     Variant first;
     int16_t last_row;
+    Variant periods_per_year;                       // c + 1, once a flow has worked it out
+    std::vector<std::optional<Flow_terms>> terms;  // by row, from row 2
 };
 
-// The sums of one present-value evaluation over the discounted flows, t being a flow's
-// time in compounding periods.
+// The three sums of one present-value evaluation, t being a flow's time in compounding
+// periods.
 struct Sums {
     double present_value;       // the sum of the discounted flows: the dirty price
     double time_weighted;       // each weighted by t
     double convexity_weighted;  // each weighted by t (t + 1)
 };
 
+Flow_terms Terms_of(Variant& c, Variant& cf, Variant& settle, Variant& first, Variant& pay_date, Variant& cal_con,
+                    Variant& disc, Variant& prev_pay, Variant& next_pay, Variant& cpy, Variant& periods_per_year) {
+    // Years from the first payment date to this flow, under the discounting convention.
+    Refuse_early_date(pay_date, "payment date");
+    const Variant years_after_first = FuncLib::Day_count_fraction(pay_date, first, disc, prev_pay, next_pay, cpy);
+    // Years from settlement to the first payment date, under cal_con.
+    Refuse_early_date(first, "payment date");
+    const Variant years_to_first = FuncLib::Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
+    // The same spans in compounding periods, in double precision: a single-precision
+    // fraction is widened before it is multiplied.
+    periods_per_year = c + Variant::I2(1);
+    const double periods_after_first = To_double(years_after_first) * To_double(periods_per_year);
+    const double periods_to_first = To_double(years_to_first) * To_double(periods_per_year);
+    // The periods compounded in full up to the flow, and the fraction of the broken first
+    // period before them.
+    const double full_periods = std::trunc(periods_to_first) + periods_after_first;
+    const double broken_fraction = periods_to_first - std::trunc(periods_to_first);
+    return {To_double(cf), full_periods, broken_fraction, broken_fraction + full_periods};
+}
+
+// The flow discounted at period_yield (per period, in percent): over the full periods,
+// then over the broken fraction.
+double Discounted(const Flow_terms& flow, double period_yield, const Variant& simple) {
+    const double discounted = Quotient(flow.amount, Raised(1 + period_yield / 100, flow.full_periods));
+    if (Is_set(simple)) return Quotient(discounted, 1 + period_yield * flow.broken_fraction / 100);
+    return Quotient(discounted, Raised(1 + period_yield / 100, flow.broken_fraction));
+}
+
+// A flow's yield-independent terms: worked out by the first evaluation that reaches the
+// flow, in the order of the full path so that its failures come where they always came;
+// later evaluations reuse them. Terms whose work showed a message are worked out anew each
+// time, so that the message shows as often as it always did.
+const Flow_terms& Recorded_terms(Flow_setting& flows, int32_t row, Flow_terms& fresh) {
+    std::optional<Flow_terms>& recorded = flows.terms[static_cast<std::size_t>(row - 2)];
+    if (recorded) return *recorded;
+    const uint64_t messages_before = Messages_shown();
+    Variant cf = Variant::R8(To_double(Cell(flows.pmt_array, row, 2) + Cell(flows.pmt_array, row, 3)));
+    Variant pay_date = Cell(flows.pmt_array, row, 1);
+    fresh = Terms_of(flows.c, cf, flows.settle, flows.first, pay_date, flows.cal_con, flows.disc, flows.prev_pay,
+                     flows.next_pay, flows.cpy, flows.periods_per_year);
+    if (Messages_shown() != messages_before) return fresh;
+    recorded = fresh;
+    return *recorded;
+}
+
 // One present-value evaluation at a yield: the three sums over the payment rows.
 Sums Evaluate(Flow_setting& flows, double yield) {
-    Variant present_value = Variant::R8(0), time_weighted = Variant::R8(0), convexity_weighted = Variant::R8(0);
-    Variant y = Variant::R8(yield);
+    Sums sums{0, 0, 0};
+    std::optional<double> period_yield;
     for (int32_t row = 2; row <= flows.last_row; ++row) {
-        Variant cf = Variant::R8(To_double(Cell(flows.pmt_array, row, 2) + Cell(flows.pmt_array, row, 3)));
-        Variant pay_date = Cell(flows.pmt_array, row, 1);
-        FuncLib::Add_discounted_flow(flows.c, present_value, time_weighted, convexity_weighted, cf, y, flows.settle,
-                                     flows.first, pay_date, flows.cal_con, flows.disc, flows.prev_pay, flows.next_pay,
-                                     flows.cpy, flows.simple);
+        Flow_terms fresh{};
+        const Flow_terms& flow = Recorded_terms(flows, row, fresh);
+        // Yield per period in percent: the same for every flow.
+        if (!period_yield) period_yield = To_double(Variant::R8(yield) / flows.periods_per_year);
+        const double discounted = Discounted(flow, *period_yield, flows.simple);
+        const double t = flow.time;
+        sums.present_value = Finite(sums.present_value + discounted);
+        sums.time_weighted = Finite(sums.time_weighted + t * discounted);
+        sums.convexity_weighted = Finite(sums.convexity_weighted + (t * t + t) * discounted);
     }
-    return {To_double(present_value), To_double(time_weighted), To_double(convexity_weighted)};
+    return sums;
 }
 
 // The Macaulay and modified durations and the price change per point of yield.
@@ -91,33 +156,13 @@ namespace FuncLib {
 Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, Variant& cf, Variant& y, Variant& settle,
                             Variant& first, Variant& pay_date, Variant& cal_con, Variant& disc, Variant& prev_pay,
                             Variant& next_pay, Variant& cpy, Variant& simple) {
-    // Years from the first payment date to this flow, under the discounting convention.
-    Refuse_early_date(pay_date, "payment date");
-    const Variant years_after_first = Day_count_fraction(pay_date, first, disc, prev_pay, next_pay, cpy);
-    // Years from settlement to the first payment date, under cal_con.
-    Refuse_early_date(first, "payment date");
-    const Variant years_to_first = Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
-    // The same spans in compounding periods, in double precision: a single-precision
-    // fraction is widened before it is multiplied.
-    const Variant periods_per_year = c + Variant::I2(1);
-    const double periods_after_first = To_double(years_after_first) * To_double(periods_per_year);
-    const double periods_to_first = To_double(years_to_first) * To_double(periods_per_year);
-    // The periods compounded in full up to the flow, and the fraction of the broken first
-    // period before them.
-    const double full_periods = std::trunc(periods_to_first) + periods_after_first;
-    const double broken_fraction = periods_to_first - std::trunc(periods_to_first);
-    // Yield per period in percent.
-    const double period_yield = To_double(y / periods_per_year);
-    // Discount over the full periods, then over the broken fraction.
-    double discounted = Quotient(To_double(cf), Raised(1 + period_yield / 100, full_periods));
-    if (Is_set(simple)) {
-        discounted = Quotient(discounted, 1 + period_yield * broken_fraction / 100);
-    } else {
-        discounted = Quotient(discounted, Raised(1 + period_yield / 100, broken_fraction));
-    }
+    Variant periods_per_year;
+    const Flow_terms flow =
+        Terms_of(c, cf, settle, first, pay_date, cal_con, disc, prev_pay, next_pay, cpy, periods_per_year);
+    const double discounted = Discounted(flow, To_double(y / periods_per_year), simple);
     // The flow's time in periods, and the three sums: S0 of the discounted flows, S1
     // weighted by time, S2 by time times time plus one.
-    const double t = broken_fraction + full_periods;
+    const double t = flow.time;
     S0 = S0 + Variant::R8(discounted);
     S1 = S1 + Variant::R8(t * discounted);
     S2 = S2 + Variant::R8((t * t + t) * discounted);
@@ -128,10 +173,12 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
                     Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
                     Variant& cpy, Variant& simple) {
     // Settlement, first payment date, last row.
-    Flow_setting flows{pmt_array, c, cal_con, disc, prev_pay, next_pay, cpy, simple, Variant(), Variant(), 0};
+    Flow_setting flows{pmt_array, c, cal_con, disc, prev_pay, next_pay, cpy, simple, Variant(), Variant(), 0, Variant(),
+                       {}};
     flows.settle = Variant::Date(To_date(Cell(pmt_array, 1, 1)));
     flows.first = Variant::Date(To_date(Cell(pmt_array, 2, 1)));
     flows.last_row = Upper_bound(pmt_array);
+    flows.terms.resize(static_cast<std::size_t>(std::max(flows.last_row - 1, 0)));
     // Yield mode takes the yield; price mode the target dirty price and a starting yield.
     const bool yield_mode = Is_set(Le(driving_type, Variant::I2(1)));
     double yield = 0, target_dirty_price = 0;

@@ -37,12 +37,6 @@ Variant Resolved(const Variant& v) {
     return copy;
 }
 
-// A floating result that is infinite or not a number is an overflow.
-double Finite(double x) {
-    if (!std::isfinite(x)) Fail(Error_number::Overflow);
-    return x;
-}
-
 Variant Integer_result(int64_t value, bool sixteen_bit_operands) {
     return Narrowest_integer(value, sixteen_bit_operands ? Kind::I2 : Kind::I4);
 }

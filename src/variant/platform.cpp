@@ -59,7 +59,29 @@ Platform_services& Platform() {
     return services;
 }
 
-void Show_message(const std::string& text) { Platform().show_message(text); }
+namespace {
+
+thread_local const std::function<void(const std::string&)>* thread_sink = nullptr;
+thread_local uint64_t messages_shown = 0;
+
+}  // namespace
+
+void Show_message(const std::string& text) {
+    ++messages_shown;
+    if (thread_sink)
+        (*thread_sink)(text);
+    else
+        Platform().show_message(text);
+}
+
+uint64_t Messages_shown() { return messages_shown; }
+
+Message_sink_scope::Message_sink_scope(std::function<void(const std::string&)> sink)
+    : sink_(std::move(sink)), previous_(thread_sink) {
+    thread_sink = &sink_;
+}
+
+Message_sink_scope::~Message_sink_scope() { thread_sink = previous_; }
 
 std::optional<double> Parse_invariant_number(const std::u16string& text) {
     std::string s = Trimmed_ascii(text);

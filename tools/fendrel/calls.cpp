@@ -16,7 +16,9 @@ Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
                   std::function<void(const std::string&)> sink) {
     Call_outcome outcome;
     outcome.args = std::move(args);
-    Platform().show_message = sink ? sink : [&outcome](const std::string& text) { outcome.messages.push_back(text); };
+    const Message_sink_scope messages(sink ? sink : [&outcome](const std::string& text) {
+        outcome.messages.push_back(text);
+    });
     fendrel object;
     try {
         outcome.result = Invoke(object, method, outcome.args);
