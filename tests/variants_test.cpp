@@ -2,6 +2,10 @@
 // the date services.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "fendrel/variant.h"
 #include "test_support.h"
 
@@ -196,6 +200,41 @@ TEST(Defaults, AreStoredOnlyIntoMissingArguments) {
     EXPECT_EQ(omitted.text(), u"same");
     EXPECT_EQ(null.text(), u"same");
     EXPECT_EQ(given.i2(), 2);
+}
+
+TEST(Messages, GoToTheSinkOfTheThreadThatShowsThem) {
+    std::vector<std::string> platform_messages;
+    const auto saved = Platform().show_message;
+    Platform().show_message = [&](const std::string& text) { platform_messages.push_back(text); };
+    // Two threads, each with its own sink, show messages at the same time; a third shows
+    // one with none in place, which goes to the platform's.
+    auto show = [](const std::string& name, std::vector<std::string>& received) {
+        const Message_sink_scope scope([&](const std::string& text) { received.push_back(text); });
+        for (int i = 0; i < 1000; ++i) Show_message(name);
+    };
+    std::vector<std::string> first, second;
+    std::thread a(show, "a", std::ref(first)), b(show, "b", std::ref(second));
+    a.join();
+    b.join();
+    std::thread([] { Show_message("c"); }).join();
+    EXPECT_EQ(first, std::vector<std::string>(1000, "a"));
+    EXPECT_EQ(second, std::vector<std::string>(1000, "b"));
+    EXPECT_EQ(platform_messages, std::vector<std::string>{"c"});
+    Platform().show_message = saved;
+}
+
+TEST(Messages, AScopeEndsWithTheSinkBeforeItAndEveryMessageCounts) {
+    std::vector<std::string> outer, inner;
+    const Message_sink_scope outer_scope([&](const std::string& text) { outer.push_back(text); });
+    const uint64_t shown = Messages_shown();
+    {
+        const Message_sink_scope inner_scope([&](const std::string& text) { inner.push_back(text); });
+        Show_message("inner");
+    }
+    Show_message("outer");
+    EXPECT_EQ(inner, std::vector<std::string>{"inner"});
+    EXPECT_EQ(outer, std::vector<std::string>{"outer"});
+    EXPECT_EQ(Messages_shown(), shown + 2);
 }
 
 }  // namespace
