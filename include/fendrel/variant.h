@@ -206,6 +206,7 @@ double To_double(const Variant& v);
 int16_t To_int16(const Variant& v);
 int16_t To_int16(double x);  // halves to the even neighbour, overflow outside 16 bits
 double To_date(const Variant& v);
+double Checked_date(double serial);  // the serial; outside the supported dates an overflow
 int32_t To_int32(double x);  // halves to the even neighbour, overflow outside 32 bits
 double Finite(double x);     // x; an infinite or NaN x fails with an overflow
 // A whole number as the narrowest kind that holds it: 16-bit (unless the narrowest allowed

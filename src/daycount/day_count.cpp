@@ -23,10 +23,11 @@ Variant Single_fraction(int32_t days, double basis) {
 namespace Common {
 
 int16_t Days_30_360(double start_date, double end_date, const Variant& european) {
-    const Variant start = Variant::Date(start_date), end = Variant::Date(end_date);
-    int64_t d1 = Day_of(start), m1 = Month_of(start), y1 = Year_of(start);
-    int64_t d2 = Day_of(end), m2 = Month_of(end), y2 = Year_of(end);
-    if (Is_set(Eq(european, Variant::Bool(true)))) {
+    const Civil_date start = Civil_from_serial(Checked_date(start_date));
+    const Civil_date end = Civil_from_serial(Checked_date(end_date));
+    int64_t d1 = start.day, m1 = start.month, y1 = start.year;
+    int64_t d2 = end.day, m2 = end.month, y2 = end.year;
+    if (Is_equal(european, -1)) {
         // 30E/360, the Eurobond basis.
         if (d1 == 31) d1 = 30;
         if (d2 == 31) d2 = 30;

@@ -30,11 +30,17 @@ Width Width_of(const Variant& v) {
 
 bool Is_integer(Width w) { return w == Width::I2 || w == Width::I4; }
 
-Variant Resolved(const Variant& v) {
-    Variant copy = v;
-    Resolve(copy);
-    if (copy.Is_error() || copy.Is_array()) Fail(Error_number::Type_mismatch);
-    return copy;
+// The value an operand stands for: the operand itself, or an object's default value, kept
+// in `held`. An error value or an array is a type mismatch.
+const Variant& Resolved(const Variant& v, Variant& held) {
+    const Variant* value = &v;
+    if (v.Is_object()) {
+        held = v;
+        Resolve(held);
+        value = &held;
+    }
+    if (value->Is_error() || value->Is_array()) Fail(Error_number::Type_mismatch);
+    return *value;
 }
 
 Variant Integer_result(int64_t value, bool sixteen_bit_operands) {
@@ -64,7 +70,8 @@ enum class Op { Add, Subtract, Multiply };
 
 Variant Arithmetic(const Variant& a_in, const Variant& b_in, Op op) {
     if (a_in.Is_null() || b_in.Is_null()) return Variant::Null();
-    Variant a = Resolved(a_in), b = Resolved(b_in);
+    Variant a_held, b_held;
+    const Variant &a = Resolved(a_in, a_held), &b = Resolved(b_in, b_held);
     if (a.Is_null() || b.Is_null()) return Variant::Null();
     Width wa = Width_of(a), wb = Width_of(b);
     if (Is_integer(wa) && Is_integer(wb)) {
@@ -88,7 +95,8 @@ struct Bits {
 };
 
 Bits Bits_of(const Variant& v_in) {
-    Variant v = Resolved(v_in);
+    Variant v_held;
+    const Variant& v = Resolved(v_in, v_held);
     Width w = Width_of(v);
     if (v.kind() == Kind::Bool) return {v.i2(), Width::I2, true};
     if (w == Width::I2) return {v.Is_empty() ? 0 : v.i2(), Width::I2, false};
@@ -105,7 +113,8 @@ Variant Bits_result(int32_t value, const Bits& a, const Bits& b) {
 // Three-way comparison; empty when either side is Null.
 std::optional<int> Compare(const Variant& a_in, const Variant& b_in) {
     if (a_in.Is_null() || b_in.Is_null()) return std::nullopt;
-    Variant a = Resolved(a_in), b = Resolved(b_in);
+    Variant a_held, b_held;
+    const Variant &a = Resolved(a_in, a_held), &b = Resolved(b_in, b_held);
     if (a.Is_null() || b.Is_null()) return std::nullopt;
     bool a_text = a.Is_string() || (a.Is_empty() && b.Is_string());
     bool b_text = b.Is_string() || (b.Is_empty() && a.Is_string());
@@ -133,7 +142,8 @@ Variant operator*(const Variant& a, const Variant& b) { return Arithmetic(a, b, 
 
 Variant operator/(const Variant& a_in, const Variant& b_in) {
     if (a_in.Is_null() || b_in.Is_null()) return Variant::Null();
-    Variant a = Resolved(a_in), b = Resolved(b_in);
+    Variant a_held, b_held;
+    const Variant &a = Resolved(a_in, a_held), &b = Resolved(b_in, b_held);
     if (a.Is_null() || b.Is_null()) return Variant::Null();
     Width wa = Width_of(a), wb = Width_of(b);
     double x = To_double(a), y = To_double(b);
@@ -143,7 +153,8 @@ Variant operator/(const Variant& a_in, const Variant& b_in) {
 
 Variant operator-(const Variant& a_in) {
     if (a_in.Is_null()) return Variant::Null();
-    Variant a = Resolved(a_in);
+    Variant a_held;
+    const Variant& a = Resolved(a_in, a_held);
     if (a.Is_null()) return a;
     switch (Width_of(a)) {
     case Width::I2: return Integer_result(-Integer_value(a), true);
@@ -156,7 +167,8 @@ Variant operator-(const Variant& a_in) {
 
 Variant Power(const Variant& a_in, const Variant& b_in) {
     if (a_in.Is_null() || b_in.Is_null()) return Variant::Null();
-    Variant a = Resolved(a_in), b = Resolved(b_in);
+    Variant a_held, b_held;
+    const Variant &a = Resolved(a_in, a_held), &b = Resolved(b_in, b_held);
     if (a.Is_null() || b.Is_null()) return Variant::Null();
     Width_of(a);
     Width_of(b);
@@ -169,7 +181,14 @@ Variant Le(const Variant& a, const Variant& b) { return Comparison(a, b, [](int 
 Variant Gt(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c > 0; }); }
 Variant Ge(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c >= 0; }); }
 
-bool Is_equal(const Variant& v, int16_t value) { return Is_set(Eq(v, Variant::I2(value))); }
+bool Is_equal(const Variant& v, int16_t value) {
+    // A number compares as a double: the comparison's own rule, without its Boolean.
+    if (v.Is_numeric() || v.Is_empty()) {
+        const double x = To_double(v);
+        return !(x < value) && !(x > value);
+    }
+    return Is_set(Eq(v, Variant::I2(value)));
+}
 
 Variant Not(const Variant& a) {
     if (a.Is_null()) return Variant::Null();

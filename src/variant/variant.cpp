@@ -203,7 +203,7 @@ int16_t To_int16(const Variant& v) {
     return To_int16(To_double(v));
 }
 
-static double Checked_date(double serial) {
+double Checked_date(double serial) {
     if (!(serial >= Min_serial_date && serial < Max_serial_date + 1.0)) Fail(Error_number::Overflow);
     return serial;
 }
