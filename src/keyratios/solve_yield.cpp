@@ -42,8 +42,9 @@ struct Flow_setting {
     Variant settle;
     Variant first;
     int16_t last_row;
-    Variant periods_per_year;                       // c + 1, once a flow has worked it out
-    std::vector<std::optional<Flow_terms>> terms;  // by row, from row 2
+    Variant periods_per_year{};                       // c + 1, once a flow has worked it out
+    std::optional<Variant> years_to_first{};          // the same for every flow
+    std::vector<std::optional<Flow_terms>> terms{};  // by row, from row 2
 };
 
 // The three sums of one present-value evaluation, t being a flow's time in compounding
@@ -54,16 +55,24 @@ struct Sums {
     double convexity_weighted;  // each weighted by t (t + 1)
 };
 
-Flow_terms Terms_of(Variant& c, Variant& cf, Variant& settle, Variant& first, Variant& pay_date, Variant& cal_con,
-                    Variant& disc, Variant& prev_pay, Variant& next_pay, Variant& cpy, Variant& periods_per_year) {
-    // Years from the first payment date to this flow, under the discounting convention.
+// Years from the first payment date to a flow, under the discounting convention.
+Variant Years_after_first(Variant& pay_date, Variant& first, Variant& disc, Variant& prev_pay, Variant& next_pay,
+                          Variant& cpy) {
     Refuse_early_date(pay_date, "payment date");
-    const Variant years_after_first = FuncLib::Day_count_fraction(pay_date, first, disc, prev_pay, next_pay, cpy);
-    // Years from settlement to the first payment date, under cal_con.
+    return FuncLib::Day_count_fraction(pay_date, first, disc, prev_pay, next_pay, cpy);
+}
+
+// Years from settlement to the first payment date, under cal_con.
+Variant Years_to_first(Variant& first, Variant& settle, Variant& cal_con, Variant& prev_pay, Variant& next_pay,
+                       Variant& cpy) {
     Refuse_early_date(first, "payment date");
-    const Variant years_to_first = FuncLib::Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
-    // The same spans in compounding periods, in double precision: a single-precision
-    // fraction is widened before it is multiplied.
+    return FuncLib::Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
+}
+
+Flow_terms Terms_of(Variant& c, const Variant& cf, const Variant& years_after_first, const Variant& years_to_first,
+                    Variant& periods_per_year) {
+    // The spans in compounding periods, in double precision: a single-precision fraction
+    // is widened before it is multiplied.
     periods_per_year = c + Variant::I2(1);
     const double periods_after_first = To_double(years_after_first) * To_double(periods_per_year);
     const double periods_to_first = To_double(years_to_first) * To_double(periods_per_year);
@@ -90,10 +99,21 @@ const Flow_terms& Recorded_terms(Flow_setting& flows, int32_t row, Flow_terms& f
     std::optional<Flow_terms>& recorded = flows.terms[static_cast<std::size_t>(row - 2)];
     if (recorded) return *recorded;
     const uint64_t messages_before = Messages_shown();
-    Variant cf = Variant::R8(To_double(Cell(flows.pmt_array, row, 2) + Cell(flows.pmt_array, row, 3)));
+    const Variant cf = Variant::R8(To_double(Cell(flows.pmt_array, row, 2) + Cell(flows.pmt_array, row, 3)));
     Variant pay_date = Cell(flows.pmt_array, row, 1);
-    fresh = Terms_of(flows.c, cf, flows.settle, flows.first, pay_date, flows.cal_con, flows.disc, flows.prev_pay,
-                     flows.next_pay, flows.cpy, flows.periods_per_year);
+    const Variant years_after_first =
+        Years_after_first(pay_date, flows.first, flows.disc, flows.prev_pay, flows.next_pay, flows.cpy);
+    if (!flows.years_to_first) {
+        const uint64_t messages_before_years = Messages_shown();
+        Variant years = Years_to_first(flows.first, flows.settle, flows.cal_con, flows.prev_pay, flows.next_pay,
+                                       flows.cpy);
+        if (Messages_shown() != messages_before_years) {
+            fresh = Terms_of(flows.c, cf, years_after_first, years, flows.periods_per_year);
+            return fresh;
+        }
+        flows.years_to_first = std::move(years);
+    }
+    fresh = Terms_of(flows.c, cf, years_after_first, *flows.years_to_first, flows.periods_per_year);
     if (Messages_shown() != messages_before) return fresh;
     recorded = fresh;
     return *recorded;
@@ -156,9 +176,10 @@ namespace FuncLib {
 Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, Variant& cf, Variant& y, Variant& settle,
                             Variant& first, Variant& pay_date, Variant& cal_con, Variant& disc, Variant& prev_pay,
                             Variant& next_pay, Variant& cpy, Variant& simple) {
+    const Variant years_after_first = Years_after_first(pay_date, first, disc, prev_pay, next_pay, cpy);
+    const Variant years_to_first = Years_to_first(first, settle, cal_con, prev_pay, next_pay, cpy);
     Variant periods_per_year;
-    const Flow_terms flow =
-        Terms_of(c, cf, settle, first, pay_date, cal_con, disc, prev_pay, next_pay, cpy, periods_per_year);
+    const Flow_terms flow = Terms_of(c, cf, years_after_first, years_to_first, periods_per_year);
     const double discounted = Discounted(flow, To_double(y / periods_per_year), simple);
     // The flow's time in periods, and the three sums: S0 of the discounted flows, S1
     // weighted by time, S2 by time times time plus one.
@@ -173,11 +194,17 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
                     Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
                     Variant& cpy, Variant& simple) {
     // Settlement, first payment date, last row.
-    Flow_setting flows{pmt_array, c, cal_con, disc, prev_pay, next_pay, cpy, simple, Variant(), Variant(), 0, Variant(),
-                       {}};
-    flows.settle = Variant::Date(To_date(Cell(pmt_array, 1, 1)));
-    flows.first = Variant::Date(To_date(Cell(pmt_array, 2, 1)));
-    flows.last_row = Upper_bound(pmt_array);
+    Flow_setting flows{.pmt_array = pmt_array,
+                       .c = c,
+                       .cal_con = cal_con,
+                       .disc = disc,
+                       .prev_pay = prev_pay,
+                       .next_pay = next_pay,
+                       .cpy = cpy,
+                       .simple = simple,
+                       .settle = Variant::Date(To_date(Cell(pmt_array, 1, 1))),
+                       .first = Variant::Date(To_date(Cell(pmt_array, 2, 1))),
+                       .last_row = Upper_bound(pmt_array)};
     flows.terms.resize(static_cast<std::size_t>(std::max(flows.last_row - 1, 0)));
     // Yield mode takes the yield; price mode the target dirty price and a starting yield.
     const bool yield_mode = Is_set(Le(driving_type, Variant::I2(1)));
