@@ -1,5 +1,7 @@
 // Moving a date by whole months under the month caps, the end-of-month rule and the
 // IMM rule (third Wednesday of March, June, September and December).
+#include <algorithm>
+
 #include "calendar/calendar.h"
 
 namespace fendrel {
@@ -32,9 +34,7 @@ int16_t Capped_day(int16_t m2, int16_t day) {
     if (month == 2) cap = 27;
     if (month == 4 || month == 6 || month == 9 || month == 11) cap = 30;
     if (cap == 0) return day;
-    Variant_array limits({{0, 0}});
-    limits.at({0}) = Variant::I2(cap);
-    return To_int16(Common::Min_value(day, Variant::Array(std::move(limits))));
+    return std::min(cap, day);
 }
 
 // Exactly the text "eom", case-sensitive; other texts and numbers keep the day.
@@ -43,6 +43,11 @@ bool Is_eom_option(const Variant& eom_con) { return eom_con.Is_string() && eom_c
 }  // namespace
 
 namespace Common {
+
+const Variant& Same_day_default() {
+    static const Variant same = Variant::String(u"same");
+    return same;
+}
 
 double Min_value(double x, const Variant& limits) {
     double cur = x;
@@ -61,7 +66,7 @@ namespace FuncLib {
 Variant Addmonth(Variant& startdate, Variant& number_months, Variant& is_imm, Variant& end_of_m, Variant& eom_con,
                  Variant& cal_con) {
     Default_to(end_of_m, Variant::Bool(false));
-    Default_to(eom_con, Variant::String(u"same"));
+    Default_to(eom_con, Common::Same_day_default());
     Default_to(cal_con, Variant::I2(0));
 
     const int16_t m = Month_of(startdate), y = Year_of(startdate), d = Day_of(startdate);

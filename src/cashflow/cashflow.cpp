@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "calendar/calendar.h"
 #include "cashflow/engine.h"
 
 namespace fendrel {
@@ -79,7 +80,7 @@ void Store_main_defaults(Cashflow_arguments& a, Schedule& schedule) {
     Default_to(a.bus_day_con, Variant::I2(0));
     Default_to(a.Adj_pmts, And(a.b_day_adj, Variant::Bool(true)));
     Default_to(a.eq_coup, Variant::Bool(false));
-    Default_to(a.eom_con, Variant::String(u"same"));
+    Default_to(a.eom_con, Common::Same_day_default());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 void Store_defaults(Variant& end_of_m, Variant& eom_con, Variant& cal_con) {
     Default_to(end_of_m, Variant::Bool(false));
-    Default_to(eom_con, Variant::String(u"same"));
+    Default_to(eom_con, Common::Same_day_default());
     Default_to(cal_con, Variant::I2(0));
 }
 
