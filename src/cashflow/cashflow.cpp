@@ -36,10 +36,15 @@ private:
 };
 
 // A one-element list (lower bound 0) holding the 16-bit 0: the stored holiday default.
-Variant Holiday_default() {
-    Variant_array list({{0, 0}});
-    list.at({0}) = Variant::I2(0);
-    return Variant::Array(std::move(list));
+// One value shared by every call that stores it, so that storing it allocates nothing; a
+// holder that changes its list gets a copy of its own.
+const Variant& Holiday_default() {
+    static const Variant holidays = [] {
+        Variant_array list({{0, 0}});
+        list.at({0}) = Variant::I2(0);
+        return Variant::Array(std::move(list));
+    }();
+    return holidays;
 }
 
 // The first defaults: the request, then bond type, calendar code, nominal and first rate.
