@@ -202,7 +202,19 @@ void Resolve(Variant& v);
 void Default_to(Variant& argument, const Variant& value);
 
 // Conversions.
-double To_double(const Variant& v);
+namespace detail {
+double To_double_of_other_kinds(const Variant& v);
+}
+// Inline for the kinds the engine reads most, as it does millions of times a second.
+inline double To_double(const Variant& v) {
+    switch (v.kind()) {
+    case Kind::R8:
+    case Kind::Date: return v.r8();
+    case Kind::I2:
+    case Kind::Bool: return v.i2();
+    default: return detail::To_double_of_other_kinds(v);
+    }
+}
 int16_t To_int16(const Variant& v);
 int16_t To_int16(double x);  // halves to the even neighbour, overflow outside 16 bits
 double To_date(const Variant& v);

@@ -165,7 +165,7 @@ static Variant Resolved_copy(const Variant& v) {
     return copy;
 }
 
-double To_double(const Variant& v) {
+double detail::To_double_of_other_kinds(const Variant& v) {
     if (v.Is_object()) return To_double(Resolved_copy(v));
     if (v.Is_string()) {
         auto number = Platform().text_to_number(v.text());
