@@ -153,6 +153,18 @@ private:
     std::shared_ptr<void> heap_;  // u16string, Variant_array or Variant_object
 };
 
+inline bool Variant::Is_numeric() const {
+    switch (kind_) {
+    case Kind::I2:
+    case Kind::I4:
+    case Kind::R4:
+    case Kind::R8:
+    case Kind::Date:
+    case Kind::Bool: return true;
+    default: return false;
+    }
+}
+
 struct Array_bound {
     int32_t lower;
     int32_t upper;

@@ -112,6 +112,11 @@ Variant Bits_result(int32_t value, const Bits& a, const Bits& b) {
 
 // Three-way comparison; empty when either side is Null.
 std::optional<int> Compare(const Variant& a_in, const Variant& b_in) {
+    // Two numbers compare as doubles: the path below would come to the same.
+    if (a_in.Is_numeric() && b_in.Is_numeric()) {
+        const double x = To_double(a_in), y = To_double(b_in);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
     if (a_in.Is_null() || b_in.Is_null()) return std::nullopt;
     Variant a_held, b_held;
     const Variant &a = Resolved(a_in, a_held), &b = Resolved(b_in, b_held);

@@ -47,18 +47,6 @@ Variant Variant::Array(Variant_array array) {
     return Variant(Kind::Array, std::make_shared<Variant_array>(std::move(array)));
 }
 
-bool Variant::Is_numeric() const {
-    switch (kind_) {
-    case Kind::I2:
-    case Kind::I4:
-    case Kind::R4:
-    case Kind::R8:
-    case Kind::Date:
-    case Kind::Bool: return true;
-    default: return false;
-    }
-}
-
 const std::u16string& Variant::text() const { return *std::static_pointer_cast<std::u16string>(heap_); }
 
 const Variant_object& Variant::object() const { return *std::static_pointer_cast<Variant_object>(heap_); }
