@@ -1,208 +1,454 @@
-// Cashflow against QuantLib on a fixed set of bullet bonds (1 to 30 years, 1, 2 or 4
-// coupons a year, 30E/360, no business-day adjustment): the table alone, then the table
-// with the annual yield from a clean price, the Macaulay and modified durations and the
-// convexity. Each benchmark iteration handles one bond of the set, so the times are per
-// bond; the ratios of the matching pairs are printed at the end.
-#include <benchmark/benchmark.h>
-
+// Cashflow through the dispatch table on generated bullet bonds, against the same work in
+// QuantLib and in a lean loop on doubles: how far the three agree, heap allocations per
+// bond, thread CPU time per bond with the ratios of the workloads timed in the same round,
+// and the key figures on one thread against two.
 #include <ql/instruments/bonds/fixedratebond.hpp>
 #include <ql/pricingengines/bond/bondfunctions.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <ql/time/daycounters/thirty360.hpp>
 #include <ql/time/schedule.hpp>
 
+#include <time.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <random>
-#include <string>
+#include <thread>
 #include <vector>
 
-#include "cashflow/cashflow.h"
-
-using namespace fendrel;
+#include "fendrel/dispatch.h"
 
 namespace {
 
+// Heap allocations of the running thread, counted by the global operator new below.
+thread_local std::uint64_t heap_allocations = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++heap_allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace {
+
+using namespace fendrel;
 namespace ql = QuantLib;
 
-constexpr int Bond_count = 3000;
+constexpr int Bond_count = 10000;
+constexpr int Rounds = 5;
+constexpr int Thread_rounds = 3;
+
+// Keeps the results of the timed work from being optimised away.
+volatile double checksum = 0;
+
+// --- The bonds ----------------------------------------------------------------------
 
 struct Bond {
-    double settlement, maturity;
-    int16_t cpy;
-    double rate, clean_price;
+    Civil_date settlement, maturity;
+    int cpy;
+    double coupon;       // percent a year
+    double clean_price;  // per 100 nominal
 };
 
+// Uniform integer in [low, high] from the raw generator output, the same on every platform.
 int Draw(std::mt19937& random, int low, int high) {
     return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
 }
 
+// Maturity falls 1 to 30 years after settlement, on a day up to the 27th: fendrel's month
+// arithmetic keeps no day past the 27th in February and rolls the later coupons from there,
+// so a bond maturing on the 28th would pay on other days than its market schedule.
 std::vector<Bond> Generate_bonds() {
     std::mt19937 random(19991231);
-    const int16_t frequencies[] = {1, 2, 4};
+    const int frequencies[] = {1, 2, 4};
     std::vector<Bond> bonds;
     for (int i = 0; i < Bond_count; ++i) {
         Bond b{};
-        b.settlement = Make_date(Draw(random, 2000, 2030), Draw(random, 1, 12), Draw(random, 1, 28));
-        const Civil_date s = Civil_from_serial(b.settlement);
-        b.maturity = Make_date(s.year + Draw(random, 1, 30), Draw(random, 1, 12), Draw(random, 1, 28));
+        b.settlement = {Draw(random, 2000, 2030), Draw(random, 1, 12), Draw(random, 1, 28)};
+        const int maturity_month = b.settlement.month - 1 + Draw(random, 12, 360);  // from January of that year
+        b.maturity = {b.settlement.year + maturity_month / 12, maturity_month % 12 + 1, Draw(random, 1, 27)};
         b.cpy = frequencies[Draw(random, 0, 2)];
-        b.rate = Draw(random, 50, 1000) / 100.0;
+        b.coupon = Draw(random, 50, 1000) / 100.0;
         b.clean_price = Draw(random, 8500, 11500) / 100.0;
         bonds.push_back(b);
     }
     return bonds;
 }
 
-const std::vector<Bond>& Bonds() {
-    static const std::vector<Bond> bonds = Generate_bonds();
-    return bonds;
-}
+// The annual and semi-annual yields in percent, the Macaulay duration in years, the
+// modified duration and the convexity, both under annual compounding.
+constexpr int Figure_count = 5;
+using Figures = std::array<double, Figure_count>;
+constexpr std::array<const char*, Figure_count> Figure_names = {
+    "annual yield, %", "semi-annual yield, %", "Macaulay duration, years", "modified duration", "convexity"};
 
-// --- fendrel ------------------------------------------------------------------------
+// --- fendrel through the dispatch table ---------------------------------------------
 
-Variant Request(double clean_price) {
-    // Driving type 7 (clean price); return types 0 (annual yield), 9 (Macaulay duration),
-    // 10 (modified duration, annual) and 14 (convexity, annual).
-    const double cells[] = {clean_price, 7, 0, 0, 9, 10, 14};
-    Variant_array row({{1, 1}, {1, 7}});
-    for (int32_t c = 1; c <= 7; ++c) row.at({1, c}) = Variant::R8(cells[c - 1]);
+// The request row: the clean price drives (type 7), no simple first period, then the
+// return types of the figures above in their order.
+Variant Key_figure_request(double clean_price) {
+    Variant_array row = Make_table(1, 3 + Figure_count);
+    row.at({1, 1}) = Variant::R8(clean_price);
+    row.at({1, 2}) = Variant::I2(7);
     row.at({1, 3}) = Variant::Bool(false);
-    return Variant::Array(row);
+    const int16_t return_types[Figure_count] = {0, 1, 9, 10, 14};
+    for (int32_t i = 0; i < Figure_count; ++i) row.at({1, 4 + i}) = Variant::I2(return_types[i]);
+    return Variant::Array(std::move(row));
 }
 
-Variant Cashflow(const Bond& b, Variant drate) {
-    Cashflow_arguments bond;
-    bond.settlement = Variant::Date(b.settlement);
-    bond.maturity = Variant::Date(b.maturity);
-    bond.btype = Variant::I2(1);
-    bond.fst_rate = Variant::R8(b.rate);
-    bond.cpy = Variant::I2(b.cpy);
-    bond.drate = std::move(drate);
-    return FuncLib::Cashflow(bond);
+const Method_entry& Cashflow_method() { return *Find_method("Cashflow"); }
+
+// A bullet bond's arguments as a late-bound client passes them: 30E/360 (cal_conv 0) and
+// no business-day rules are the defaults.
+std::vector<Variant> Arranged_arguments(const Bond& b, bool key_figures) {
+    Named_arguments named = {
+        {"settlement", Variant::Date(Make_date(b.settlement.year, b.settlement.month, b.settlement.day))},
+        {"maturity", Variant::Date(Make_date(b.maturity.year, b.maturity.month, b.maturity.day))},
+        {"btype", Variant::I2(1)},
+        {"fst_rate", Variant::R8(b.coupon)},
+        {"cpy", Variant::I2(static_cast<int16_t>(b.cpy))}};
+    if (key_figures) named.emplace_back("drate", Key_figure_request(b.clean_price));
+    return Arrange_arguments(Cashflow_method(), {}, named);
+}
+
+// Cashflow calls for every bond. A call stores its defaults into its arguments, so each
+// run takes fresh copies, made before the clock starts: the time is the calls' alone.
+class Dispatch_calls {
+public:
+    Dispatch_calls(const std::vector<Bond>& bonds, bool key_figures) {
+        for (const Bond& b : bonds) arranged_.push_back(Arranged_arguments(b, key_figures));
+    }
+    void Prepare() { pending_ = arranged_; }
+    Variant Call(fendrel::fendrel& object, std::size_t bond) {
+        return Invoke(object, Cashflow_method(), pending_[bond]);
+    }
+    double Run(fendrel::fendrel& object, std::size_t begin, std::size_t end) {
+        double cells = 0;
+        for (std::size_t bond = begin; bond < end; ++bond)
+            cells += static_cast<double>(Call(object, bond).array().cells().size());
+        return cells;
+    }
+
+private:
+    std::vector<std::vector<Variant>> arranged_, pending_;
+};
+
+Figures Figures_of(const Variant& request_result) {
+    Figures figures{};
+    for (int32_t k = 0; k < Figure_count; ++k) figures[k] = To_double(request_result.array().at({k + 1}));
+    return figures;
 }
 
 // --- QuantLib -----------------------------------------------------------------------
 
-ql::Date To_ql(double serial) {
-    const Civil_date c = Civil_from_serial(serial);
-    return ql::Date(static_cast<ql::Day>(c.day), static_cast<ql::Month>(c.month), static_cast<ql::Year>(c.year));
+// fendrel's solver stops when the price is within 0.00001 per 100 nominal; this accuracy
+// of the yield is about as fine.
+constexpr double Quantlib_yield_accuracy = 1e-8;
+
+ql::Date Quantlib_date(const Civil_date& d) {
+    return ql::Date(static_cast<ql::Day>(d.day), static_cast<ql::Month>(d.month), static_cast<ql::Year>(d.year));
 }
 
-ql::FixedRateBond Peer_bond(const Bond& b) {
-    const ql::Date settlement = To_ql(b.settlement);
-    const ql::Schedule schedule(settlement - ql::Period(1, ql::Years), To_ql(b.maturity),
-                                ql::Period(static_cast<ql::Frequency>(b.cpy)), ql::NullCalendar(), ql::Unadjusted,
-                                ql::Unadjusted, ql::DateGeneration::Backward, false);
-    return ql::FixedRateBond(0, 100.0, schedule, {b.rate / 100.0}, ql::Thirty360(ql::Thirty360::European),
-                             ql::Unadjusted, 100.0);
+const ql::DayCounter& Thirty_e_360() {
+    static const ql::DayCounter basis = ql::Thirty360(ql::Thirty360::European);
+    return basis;
 }
 
-struct Peer_figures {
-    double yield, macaulay, modified, convexity;
+// The bond's schedule runs back from maturity in whole periods to the coupon date at or
+// before settlement, unadjusted: the coupons fendrel computes, without earlier ones.
+ql::FixedRateBond Quantlib_bond(const Bond& b) {
+    const ql::Date settlement = Quantlib_date(b.settlement), maturity = Quantlib_date(b.maturity);
+    const ql::Period tenor(static_cast<ql::Frequency>(b.cpy));
+    ql::Date start = maturity;
+    for (int periods = 1; start > settlement; ++periods) start = maturity - periods * tenor;
+    const ql::Schedule schedule(start, maturity, tenor, ql::NullCalendar(), ql::Unadjusted, ql::Unadjusted,
+                                ql::DateGeneration::Backward, false);
+    return ql::FixedRateBond(0, 100.0, schedule, {b.coupon / 100}, Thirty_e_360(), ql::Unadjusted, 100.0);
+}
+
+double Quantlib_yield(const ql::FixedRateBond& bond, const Bond& b, ql::Frequency compounding) {
+    return ql::BondFunctions::yield(bond, b.clean_price, Thirty_e_360(), ql::Compounded, compounding,
+                                    Quantlib_date(b.settlement), Quantlib_yield_accuracy);
+}
+
+Figures Quantlib_key_figures(const Bond& b) {
+    const ql::FixedRateBond bond = Quantlib_bond(b);
+    const ql::Date settlement = Quantlib_date(b.settlement);
+    const double annual = Quantlib_yield(bond, b, ql::Annual);
+    const double semi_annual = Quantlib_yield(bond, b, ql::Semiannual);
+    const ql::InterestRate yield(annual, Thirty_e_360(), ql::Compounded, ql::Annual);
+    return {100 * annual, 100 * semi_annual,
+            ql::BondFunctions::duration(bond, yield, ql::Duration::Macaulay, settlement),
+            ql::BondFunctions::duration(bond, yield, ql::Duration::Modified, settlement),
+            ql::BondFunctions::convexity(bond, yield, settlement)};
+}
+
+// The flows, as Cashflow gives them: the accrued interest, then each payment's date and amount.
+double Quantlib_flows(const Bond& b) {
+    const ql::FixedRateBond bond = Quantlib_bond(b);
+    double total = -bond.accruedAmount(Quantlib_date(b.settlement));
+    for (const auto& flow : bond.cashflows())
+        total += flow->amount() + static_cast<double>(flow->date().serialNumber());
+    return total;
+}
+
+// --- The lean loop ------------------------------------------------------------------
+
+// fendrel's solver tolerance: Newton stops when the price is within it.
+constexpr double Price_tolerance = 0.00001;
+constexpr int Max_newton_steps = 100;
+
+// A date as a 30E/360 day number: the difference of two is their 30E/360 day count.
+int Day_number_30e_360(const Civil_date& d) { return 360 * d.year + 30 * d.month + std::min(d.day, 30); }
+
+// On a 30E/360 basis every coupon period of a maturity day up to the 27th has 360 / cpy
+// days, so the coupons fall a whole number of periods before maturity.
+struct Lean_bond {
+    int days_to_first;  // from settlement to the first coupon
+    int period_days;
+    int flow_count;
+    double coupon;  // each coupon, per 100 nominal
 };
 
-Peer_figures Peer_key_figures(const Bond& b) {
-    const ql::FixedRateBond bond = Peer_bond(b);
-    const ql::Date settlement = To_ql(b.settlement);
-    const ql::DayCounter basis = ql::Thirty360(ql::Thirty360::European);
-    const double y =
-        ql::BondFunctions::yield(bond, b.clean_price, basis, ql::Compounded, ql::Annual, settlement);
-    const ql::InterestRate rate(y, basis, ql::Compounded, ql::Annual);
-    return {y, ql::BondFunctions::duration(bond, rate, ql::Duration::Macaulay, settlement),
-            ql::BondFunctions::duration(bond, rate, ql::Duration::Modified, settlement),
-            ql::BondFunctions::convexity(bond, rate, settlement)};
-}
-
-// --- The benchmarks -----------------------------------------------------------------
-
-void Fendrel_cashflow(benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Cashflow(Bonds()[i], Variant::Missing()));
-        i = (i + 1) % Bonds().size();
-    }
-}
-
-void Quantlib_cashflow(benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Peer_bond(Bonds()[i]).cashflows().size());
-        i = (i + 1) % Bonds().size();
-    }
-}
-
-void Fendrel_key_figures(benchmark::State& state) {
-    std::vector<Variant> requests;
-    for (const Bond& b : Bonds()) requests.push_back(Request(b.clean_price));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Cashflow(Bonds()[i], requests[i]));
-        i = (i + 1) % Bonds().size();
-    }
-}
-
-void Quantlib_key_figures(benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Peer_key_figures(Bonds()[i]));
-        i = (i + 1) % Bonds().size();
-    }
-}
-
-BENCHMARK(Fendrel_cashflow)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Quantlib_cashflow)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Fendrel_key_figures)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Quantlib_key_figures)->Unit(benchmark::kMicrosecond);
-
-// Prints as the console does and keeps each benchmark's time per bond.
-class Recording_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
+// The sums of one evaluation at an annual yield y, t being a flow's time in years.
+struct Lean_sums {
+    double price, time_weighted, convexity_weighted;
 };
 
-// How far the two agree on the figures, as a check that both do the same work.
-void Print_agreement() {
-    double yield = 0, macaulay = 0, modified = 0, convexity = 0;
-    for (const Bond& b : Bonds()) {
-        const Variant figures = Cashflow(b, Request(b.clean_price));
-        const Peer_figures peer = Peer_key_figures(b);
-        auto figure = [&](int32_t k) { return To_double(figures.array().at({k})); };
-        yield = std::max(yield, std::fabs(figure(1) - 100.0 * peer.yield));
-        macaulay = std::max(macaulay, std::fabs(figure(2) - peer.macaulay));
-        modified = std::max(modified, std::fabs(figure(3) - peer.modified));
-        convexity = std::max(convexity, std::fabs(figure(4) - peer.convexity) / std::max(1.0, peer.convexity));
+Lean_sums Lean_evaluate(const Lean_bond& bond, double y) {
+    Lean_sums sums{};
+    for (int k = 0; k < bond.flow_count; ++k) {
+        const double t = (bond.days_to_first + k * bond.period_days) / 360.0;
+        const double amount = bond.coupon + (k == bond.flow_count - 1 ? 100 : 0);
+        const double discounted = amount * std::pow(1 + y, -t);
+        sums.price += discounted;
+        sums.time_weighted += t * discounted;
+        sums.convexity_weighted += t * (t + 1) * discounted;
     }
-    std::printf("largest difference over %d bonds: yield %.2g percentage points, Macaulay duration %.2g years, "
-                "modified duration %.2g, convexity %.2g (relative)\n",
-                Bond_count, yield, macaulay, modified, convexity);
+    return sums;
 }
 
-void Print_ratio(const Recording_reporter& reporter, const char* what, const std::string& ours,
-                 const std::string& peer) {
-    const auto a = reporter.times.find(ours), b = reporter.times.find(peer);
-    if (a == reporter.times.end() || b == reporter.times.end()) return;
-    std::printf("%-34s fendrel %9.3f us  QuantLib %9.3f us  fendrel / QuantLib %6.2f\n", what, a->second, b->second,
-                a->second / b->second);
+Figures Lean_key_figures(const Bond& b) {
+    const int period_days = 360 / b.cpy;
+    const int days_to_maturity = Day_number_30e_360(b.maturity) - Day_number_30e_360(b.settlement);
+    // Settlement on a coupon date leaves that coupon to the seller: the next is a period away.
+    const int days_to_first = (days_to_maturity - 1) % period_days + 1;
+    const Lean_bond bond{days_to_first, period_days, (days_to_maturity - days_to_first) / period_days + 1,
+                         b.coupon / b.cpy};
+    const double dirty_price = b.clean_price + b.coupon * (period_days - days_to_first) / 360.0;
+    // Newton on the price from the current yield, as fendrel starts; dP/dy = -time_weighted / (1 + y).
+    double y = b.coupon / dirty_price;
+    Lean_sums sums = Lean_evaluate(bond, y);
+    for (int step = 0; step < Max_newton_steps && std::fabs(sums.price - dirty_price) >= Price_tolerance; ++step) {
+        y += (sums.price - dirty_price) * (1 + y) / sums.time_weighted;
+        sums = Lean_evaluate(bond, y);
+    }
+    // Times in years make the semi-annual yield the one with the same discount factors.
+    const double macaulay = sums.time_weighted / sums.price;
+    return {100 * y, 200 * (std::sqrt(1 + y) - 1), macaulay, macaulay / (1 + y),
+            sums.convexity_weighted / ((1 + y) * (1 + y) * sums.price)};
+}
+
+// --- Agreement ----------------------------------------------------------------------
+
+void Widen(Figures& largest, const Figures& a, const Figures& b) {
+    for (int k = 0; k < Figure_count; ++k) largest[k] = std::max(largest[k], std::fabs(a[k] - b[k]));
+}
+
+// The largest differences between the figures of fendrel, QuantLib and the lean loop. The
+// last column shows how far two independent computations of the same figures differ. Plain
+// bonds must raise no engine message.
+void Print_agreement(const std::vector<Bond>& bonds) {
+    Dispatch_calls calls(bonds, true);
+    calls.Prepare();
+    fendrel::fendrel object;
+    Figures fendrel_quantlib{}, fendrel_lean{}, quantlib_lean{};
+    const std::uint64_t messages_before = Messages_shown();
+    for (std::size_t i = 0; i < bonds.size(); ++i) {
+        const Figures ours = Figures_of(calls.Call(object, i));
+        const Figures quantlib = Quantlib_key_figures(bonds[i]), lean = Lean_key_figures(bonds[i]);
+        Widen(fendrel_quantlib, ours, quantlib);
+        Widen(fendrel_lean, ours, lean);
+        Widen(quantlib_lean, quantlib, lean);
+    }
+    std::printf("Agreement, largest difference (%llu engine messages):\n",
+                static_cast<unsigned long long>(Messages_shown() - messages_before));
+    std::printf("  %-26s %18s %18s %18s\n", "", "fendrel-QuantLib", "fendrel-lean loop", "QuantLib-lean loop");
+    for (int k = 0; k < Figure_count; ++k)
+        std::printf("  %-26s %18.2g %18.2g %18.2g\n", Figure_names[k], fendrel_quantlib[k], fendrel_lean[k],
+                    quantlib_lean[k]);
+    std::printf("  What remains is the solvers' tolerance: each figure comes at a yield that gives the price within\n"
+                "  0.00001; fendrel's single-precision year fractions add about 1e-6 to the convexity.\n\n");
+}
+
+// --- Timing -------------------------------------------------------------------------
+
+double Thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Wall_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Median_ratio(const std::vector<double>& numerator, const std::vector<double>& denominator) {
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < numerator.size(); ++round)
+        ratios.push_back(numerator[round] / denominator[round]);
+    return Median(ratios);
+}
+
+// One workload: prepare() is untimed, run() handles every bond once.
+struct Workload {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<double()> run;
+};
+
+// A run of a function on every bond; the sum of its results keeps the work.
+std::function<double()> Over_bonds(const std::vector<Bond>& bonds, std::function<double(const Bond&)> work) {
+    return [&bonds, work] {
+        double sum = 0;
+        for (const Bond& b : bonds) sum += work(b);
+        return sum;
+    };
+}
+
+std::vector<Workload> Workloads(const std::vector<Bond>& bonds, Dispatch_calls& requests, Dispatch_calls& flows,
+                                fendrel::fendrel& object) {
+    return {
+        {"fendrel key figures (dispatch)", [&requests] { requests.Prepare(); },
+         [&] { return requests.Run(object, 0, bonds.size()); }},
+        {"fendrel flows only (dispatch)", [&flows] { flows.Prepare(); },
+         [&] { return flows.Run(object, 0, bonds.size()); }},
+        {"QuantLib key figures", [] {}, Over_bonds(bonds, [](const Bond& b) { return Quantlib_key_figures(b)[0]; })},
+        {"lean loop key figures", [] {}, Over_bonds(bonds, [](const Bond& b) { return Lean_key_figures(b)[0]; })},
+        {"QuantLib flows only", [] {}, Over_bonds(bonds, Quantlib_flows)},
+    };
+}
+
+// Per bond: thread CPU seconds of each workload in each round, and heap allocations.
+struct Measurements {
+    std::vector<std::vector<double>> seconds;
+    std::vector<double> allocations;
+};
+
+// The workloads take turns within a round, so that a ratio of two compares runs under the
+// same load of a shared machine.
+Measurements Timed_rounds(const std::vector<Workload>& workloads) {
+    Measurements m{std::vector<std::vector<double>>(workloads.size()), std::vector<double>(workloads.size())};
+    for (int round = 0; round < Rounds; ++round) {
+        for (std::size_t w = 0; w < workloads.size(); ++w) {
+            workloads[w].prepare();
+            const std::uint64_t allocations_before = heap_allocations;
+            const double start = Thread_cpu_seconds();
+            checksum = checksum + workloads[w].run();
+            m.seconds[w].push_back((Thread_cpu_seconds() - start) / Bond_count);
+            m.allocations[w] = static_cast<double>(heap_allocations - allocations_before) / Bond_count;
+        }
+    }
+    return m;
+}
+
+void Print_timings(const std::vector<Workload>& workloads, const Measurements& m) {
+    std::printf("Per bond (thread CPU time, median of %d rounds):\n", Rounds);
+    std::printf("  %-32s %10s %12s\n", "", "us", "allocations");
+    for (std::size_t w = 0; w < workloads.size(); ++w)
+        std::printf("  %-32s %10.2f %12.1f\n", workloads[w].name, 1e6 * Median(m.seconds[w]), m.allocations[w]);
+    std::printf("Ratios (median of the per-round ratios):\n");
+    std::printf("  fendrel key figures / lean loop   %8.3g\n", Median_ratio(m.seconds[0], m.seconds[3]));
+    std::printf("  fendrel key figures / QuantLib    %8.3g\n", Median_ratio(m.seconds[0], m.seconds[2]));
+    std::printf("  fendrel flows / QuantLib flows    %8.3g\n", Median_ratio(m.seconds[1], m.seconds[4]));
+#ifdef QL_HIGH_RESOLUTION_DATE
+    std::printf("  (this QuantLib keeps dates with a time of day: reading a date's day, month or year costs\n"
+                "  a conversion, which takes most of its time here)\n");
+#endif
+    std::printf("\n");
+}
+
+// Seconds per bond of a split run: wall clock, and CPU time summed over the threads.
+struct Split_run {
+    double wall, cpu;
+};
+
+// The calls split into equal parts, one thread and object each.
+Split_run Run_split(Dispatch_calls& calls, int threads) {
+    calls.Prepare();
+    const auto part_start = [threads](int part) { return static_cast<std::size_t>(Bond_count * part / threads); };
+    std::vector<double> cpu(static_cast<std::size_t>(threads)), cells(cpu.size());
+    const double start = Wall_seconds();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            fendrel::fendrel object;
+            const double cpu_start = Thread_cpu_seconds();
+            cells[static_cast<std::size_t>(t)] = calls.Run(object, part_start(t), part_start(t + 1));
+            cpu[static_cast<std::size_t>(t)] = Thread_cpu_seconds() - cpu_start;
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    const double wall = Wall_seconds() - start;
+    double cpu_total = 0;
+    for (std::size_t t = 0; t < cpu.size(); ++t) {
+        cpu_total += cpu[t];
+        checksum = checksum + cells[t];
+    }
+    return {wall / Bond_count, cpu_total / Bond_count};
+}
+
+// Equal CPU times per bond mean that the threads do not slow each other down; a speed-up
+// below 2 is then other load on the machine.
+void Print_thread_speed_up(Dispatch_calls& requests) {
+    std::vector<double> one_wall, two_wall, one_cpu, two_cpu, speed_ups;
+    for (int round = 0; round < Thread_rounds; ++round) {
+        const Split_run one = Run_split(requests, 1), two = Run_split(requests, 2);
+        one_wall.push_back(one.wall);
+        two_wall.push_back(two.wall);
+        one_cpu.push_back(one.cpu);
+        two_cpu.push_back(two.cpu);
+        speed_ups.push_back(one.wall / two.wall);
+    }
+    std::printf("Threads, key figures (median of %d rounds, %u hardware threads):\n", Thread_rounds,
+                std::thread::hardware_concurrency());
+    std::printf("  wall clock per bond: 1 thread %.2f us, 2 threads %.2f us: speed-up %.2f\n", 1e6 * Median(one_wall),
+                1e6 * Median(two_wall), Median(speed_ups));
+    std::printf("  CPU time per bond, all threads: 1 thread %.2f us, 2 threads %.2f us\n", 1e6 * Median(one_cpu),
+                1e6 * Median(two_cpu));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Print_agreement();
-    Recording_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\nper bond, %d bullet bonds:\n", Bond_count);
-    Print_ratio(reporter, "cash flows", "Fendrel_cashflow", "Quantlib_cashflow");
-    Print_ratio(reporter, "yield, durations, convexity", "Fendrel_key_figures", "Quantlib_key_figures");
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: %s (no arguments)\n", argv[0]);
+        return 2;
+    }
+    const std::vector<Bond> bonds = Generate_bonds();
+    std::printf("%d bullet bonds, 30E/360, 1, 2 or 4 coupons a year, 1 to 30 years\n\n", Bond_count);
+    Print_agreement(bonds);
+    fendrel::fendrel object;
+    Dispatch_calls requests(bonds, true), flows(bonds, false);
+    const std::vector<Workload> workloads = Workloads(bonds, requests, flows, object);
+    Print_timings(workloads, Timed_rounds(workloads));
+    Print_thread_speed_up(requests);
     return 0;
 }
