@@ -18,16 +18,30 @@ Variant Single_fraction(int32_t days, double basis) {
     return Variant::R4(static_cast<float>(static_cast<double>(days) / basis));
 }
 
+// The year fraction of two dates under a 16-bit code other than 4 and 5 (which read the
+// coupon period): the steps below on plain numbers, as most calls come.
+Variant Fraction_between_dates(double d2, double d1, int16_t cal_con) {
+    if (d2 < 1000) return Variant::Date(d2);
+    switch (cal_con) {
+    case 0:
+    case 1: return Single_fraction(Common::Days_30_360(Checked_date(d1), Checked_date(d2), cal_con == 0), 360);
+    case 2: return Single_fraction(To_int16(Finite(d2 - d1)), 360);
+    case 3: return Single_fraction(To_int16(Finite(d2 - d1)), 365);
+    case 6: return Single_fraction(To_int16(Common::Days_30_360(Checked_date(d1), Checked_date(d2), true) + 1.0), 360);
+    default: return Variant();
+    }
+}
+
 }  // namespace
 
 namespace Common {
 
-int16_t Days_30_360(double start_date, double end_date, const Variant& european) {
+int16_t Days_30_360(double start_date, double end_date, bool european) {
     const Civil_date start = Civil_from_serial(Checked_date(start_date));
     const Civil_date end = Civil_from_serial(Checked_date(end_date));
     int64_t d1 = start.day, m1 = start.month, y1 = start.year;
     int64_t d2 = end.day, m2 = end.month, y2 = end.year;
-    if (Is_equal(european, -1)) {
+    if (european) {
         // 30E/360, the Eurobond basis.
         if (d1 == 31) d1 = 30;
         if (d2 == 31) d2 = 30;
@@ -49,6 +63,10 @@ int16_t Days_30_360(double start_date, double end_date, const Variant& european)
     return To_int16(static_cast<double>(360 * (y2 - y1) + 30 * (m2 - m1) + (d2 - d1)));
 }
 
+int16_t Days_30_360(double start_date, double end_date, const Variant& european) {
+    return Days_30_360(start_date, end_date, Is_equal(european, -1));
+}
+
 }  // namespace Common
 
 void Refuse_early_date(const Variant& date, const std::string& what) {
@@ -67,6 +85,9 @@ Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con) {
 }
 
 Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy) {
+    if (d2.kind() == Kind::Date && d1.kind() == Kind::Date && cal_con.kind() == Kind::I2 && cal_con.i2() != 4 &&
+        cal_con.i2() != 5)
+        return Fraction_between_dates(d2.r8(), d1.r8(), cal_con.i2());
     // Below 1000 the value is already a year fraction.
     if (Is_set(Lt(d2, Variant::I2(1000)))) return d2;
     if (Is_equal(cal_con, 0) || Is_equal(cal_con, 1)) {
