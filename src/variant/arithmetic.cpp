@@ -68,7 +68,19 @@ bool Single_result(Width a, Width b) {
 
 enum class Op { Add, Subtract, Multiply };
 
+// A 16-bit, 32-bit or double operand: with a double on either side the result is a double,
+// whatever the operation, so the operands are read as doubles without further steps.
+bool Is_plain_number(const Variant& v) { return v.kind() == Kind::R8 || v.kind() == Kind::I2 || v.kind() == Kind::I4; }
+
+bool Is_double_operation(const Variant& a, const Variant& b) {
+    return Is_plain_number(a) && Is_plain_number(b) && (a.kind() == Kind::R8 || b.kind() == Kind::R8);
+}
+
 Variant Arithmetic(const Variant& a_in, const Variant& b_in, Op op) {
+    if (Is_double_operation(a_in, b_in)) {
+        const double x = To_double(a_in), y = To_double(b_in);
+        return Variant::R8(Finite(op == Op::Add ? x + y : op == Op::Subtract ? x - y : x * y));
+    }
     if (a_in.Is_null() || b_in.Is_null()) return Variant::Null();
     Variant a_held, b_held;
     const Variant &a = Resolved(a_in, a_held), &b = Resolved(b_in, b_held);
@@ -146,6 +158,11 @@ Variant operator-(const Variant& a, const Variant& b) { return Arithmetic(a, b, 
 Variant operator*(const Variant& a, const Variant& b) { return Arithmetic(a, b, Op::Multiply); }
 
 Variant operator/(const Variant& a_in, const Variant& b_in) {
+    if (Is_plain_number(a_in) && Is_plain_number(b_in)) {
+        const double x = To_double(a_in), y = To_double(b_in);
+        if (y == 0.0) Fail(Error_number::Division_by_zero);
+        return Variant::R8(Finite(x / y));
+    }
     if (a_in.Is_null() || b_in.Is_null()) return Variant::Null();
     Variant a_held, b_held;
     const Variant &a = Resolved(a_in, a_held), &b = Resolved(b_in, b_held);
