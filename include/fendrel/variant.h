@@ -131,10 +131,11 @@ public:
     double r8() const { return scalar_.r8; }  // R8 and Date
     bool boolean() const { return scalar_.i2 != 0; }
     int32_t error_code() const { return scalar_.i4; }
-    const std::u16string& text() const;
-    const Variant_object& object() const;
+    // The readers of the shared payload look through the pointer without copying it.
+    const std::u16string& text() const { return *static_cast<const std::u16string*>(heap_.get()); }
+    const Variant_object& object() const { return *static_cast<const Variant_object*>(heap_.get()); }
     std::shared_ptr<Variant_object> object_pointer() const;
-    const Variant_array& array() const;
+    const Variant_array& array() const { return *static_cast<const Variant_array*>(heap_.get()); }
     Variant_array& array_for_update();  // copy on write: other holders keep their copy
 
 private:

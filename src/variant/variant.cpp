@@ -47,19 +47,13 @@ Variant Variant::Array(Variant_array array) {
     return Variant(Kind::Array, std::make_shared<Variant_array>(std::move(array)));
 }
 
-const std::u16string& Variant::text() const { return *std::static_pointer_cast<std::u16string>(heap_); }
-
-const Variant_object& Variant::object() const { return *std::static_pointer_cast<Variant_object>(heap_); }
-
 std::shared_ptr<Variant_object> Variant::object_pointer() const {
     return std::static_pointer_cast<Variant_object>(heap_);
 }
 
-const Variant_array& Variant::array() const { return *std::static_pointer_cast<Variant_array>(heap_); }
-
 Variant_array& Variant::array_for_update() {
     if (heap_.use_count() > 1) heap_ = std::make_shared<Variant_array>(array());
-    return *std::static_pointer_cast<Variant_array>(heap_);
+    return *static_cast<Variant_array*>(heap_.get());
 }
 
 Variant_array::Variant_array(std::vector<Array_bound> bounds) : bounds_(std::move(bounds)) {
