@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "fendrel/variant.h"
 
@@ -30,6 +31,16 @@ Variant New_results();
 double Slot(const Variant& results, int32_t k);
 // A figure that is infinite or NaN fails with an overflow, as every operation's result does.
 void Set_slot(Variant& results, int32_t k, double value);
+
+// The years from the first payment date to each payment row (from row 2), as the yield
+// solves of one key-ratio call work them out: they are the same in every solve of the call,
+// which hands the same record to each.
+using Years_after_first_record = std::vector<std::optional<Variant>>;
+
+// Solve_yield, sharing the years of each payment row with the other solves of a call.
+Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant& value, Variant& coupon,
+                    Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
+                    Variant& cpy, Variant& simple, Years_after_first_record& years_after_first);
 
 // x / y and x ^ y under the variant rules: a zero divisor fails with division by zero,
 // a result that is not finite with an overflow.

@@ -42,6 +42,7 @@ struct Flow_setting {
     Variant settle;
     Variant first;
     int16_t last_row;
+    Years_after_first_record& years_after_first;      // by row, from row 2, shared by the call's solves
     Variant periods_per_year{};                       // c + 1, once a flow has worked it out
     std::optional<Variant> years_to_first{};          // the same for every flow
     std::vector<std::optional<Flow_terms>> terms{};  // by row, from row 2
@@ -109,29 +110,37 @@ double Discounted(const Flow_terms& flow, double period_yield, const Variant& si
     return Quotient(discounted, broken_period.At(period_yield, flow.broken_fraction));
 }
 
+// The value of a yield-independent step, recorded the first time it is worked out without
+// a message; a step that showed one is worked out anew each time (into fresh), so that the
+// message shows as often as it always did.
+template <typename Work>
+const Variant& Recorded(std::optional<Variant>& record, Variant& fresh, Work work) {
+    if (record) return *record;
+    const uint64_t messages_before = Messages_shown();
+    fresh = work();
+    if (Messages_shown() != messages_before) return fresh;
+    record = std::move(fresh);
+    return *record;
+}
+
 // A flow's yield-independent terms: worked out by the first evaluation that reaches the
 // flow, in the order of the full path so that its failures come where they always came;
-// later evaluations reuse them. Terms whose work showed a message are worked out anew each
-// time, so that the message shows as often as it always did.
+// later evaluations reuse them, under the same rule for messages.
 const Flow_terms& Recorded_terms(Flow_setting& flows, int32_t row, Flow_terms& fresh) {
-    std::optional<Flow_terms>& recorded = flows.terms[static_cast<std::size_t>(row - 2)];
+    const auto index = static_cast<std::size_t>(row - 2);
+    std::optional<Flow_terms>& recorded = flows.terms[index];
     if (recorded) return *recorded;
     const uint64_t messages_before = Messages_shown();
     const Variant cf = Variant::R8(To_double(Cell(flows.pmt_array, row, 2) + Cell(flows.pmt_array, row, 3)));
-    Variant pay_date = Cell(flows.pmt_array, row, 1);
-    const Variant years_after_first =
-        Years_after_first(pay_date, flows.first, flows.disc, flows.prev_pay, flows.next_pay, flows.cpy);
-    if (!flows.years_to_first) {
-        const uint64_t messages_before_years = Messages_shown();
-        Variant years = Years_to_first(flows.first, flows.settle, flows.cal_con, flows.prev_pay, flows.next_pay,
-                                       flows.cpy);
-        if (Messages_shown() != messages_before_years) {
-            fresh = Terms_of(flows.c, cf, years_after_first, years, flows.periods_per_year);
-            return fresh;
-        }
-        flows.years_to_first = std::move(years);
-    }
-    fresh = Terms_of(flows.c, cf, years_after_first, *flows.years_to_first, flows.periods_per_year);
+    Variant fresh_years_after_first, fresh_years_to_first;
+    const Variant& years_after_first = Recorded(flows.years_after_first[index], fresh_years_after_first, [&] {
+        Variant pay_date = Cell(flows.pmt_array, row, 1);
+        return Years_after_first(pay_date, flows.first, flows.disc, flows.prev_pay, flows.next_pay, flows.cpy);
+    });
+    const Variant& years_to_first = Recorded(flows.years_to_first, fresh_years_to_first, [&] {
+        return Years_to_first(flows.first, flows.settle, flows.cal_con, flows.prev_pay, flows.next_pay, flows.cpy);
+    });
+    fresh = Terms_of(flows.c, cf, years_after_first, years_to_first, flows.periods_per_year);
     if (Messages_shown() != messages_before) return fresh;
     recorded = fresh;
     return *recorded;
@@ -213,6 +222,18 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
 Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant& value, Variant& coupon,
                     Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
                     Variant& cpy, Variant& simple) {
+    Years_after_first_record years_after_first;
+    return Key_figures::Solve_yield(results, driving_type, c, value, coupon, pmt_array, cal_con, disc, prev_pay,
+                                    next_pay, cpy, simple, years_after_first);
+}
+
+}  // namespace FuncLib
+
+namespace Key_figures {
+
+Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant& value, Variant& coupon,
+                    Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
+                    Variant& cpy, Variant& simple, Years_after_first_record& years_after_first) {
     // Settlement, first payment date, last row.
     Flow_setting flows{.pmt_array = pmt_array,
                        .c = c,
@@ -224,8 +245,11 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
                        .simple = simple,
                        .settle = Variant::Date(To_date(Cell(pmt_array, 1, 1))),
                        .first = Variant::Date(To_date(Cell(pmt_array, 2, 1))),
-                       .last_row = Upper_bound(pmt_array)};
-    flows.terms.resize(static_cast<std::size_t>(std::max(flows.last_row - 1, 0)));
+                       .last_row = Upper_bound(pmt_array),
+                       .years_after_first = years_after_first};
+    const auto payment_rows = static_cast<std::size_t>(std::max(flows.last_row - 1, 0));
+    flows.terms.resize(payment_rows);
+    if (years_after_first.size() < payment_rows) years_after_first.resize(payment_rows);
     // Yield mode takes the yield; price mode the target dirty price and a starting yield.
     const bool yield_mode = Is_set(Le(driving_type, Variant::I2(1)));
     double yield = 0, target_dirty_price = 0;
@@ -283,6 +307,6 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
     return Variant::I2(0);
 }
 
-}  // namespace FuncLib
+}  // namespace Key_figures
 
 }  // namespace fendrel
