@@ -9,8 +9,8 @@ namespace fendrel {
 namespace Common {
 // The smallest of x and the elements of the one-dimensional array limits.
 double Min_value(double x, const Variant& limits);
-// eom_con's stored default, the text "same": one value shared by every call that stores
-// it, so that storing it allocates nothing (a text is never changed in place).
+// eom_con's stored default, the text "same": one value shared by every call of a thread
+// that stores it, so that storing it allocates nothing (a text is never changed in place).
 const Variant& Same_day_default();
 }  // namespace Common
 

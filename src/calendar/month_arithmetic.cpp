@@ -56,7 +56,7 @@ bool Is_end_of_month_rule(const Variant& end_of_m, const Variant& eom_con, const
 namespace Common {
 
 const Variant& Same_day_default() {
-    static const Variant same = Variant::String(u"same");
+    static thread_local const Variant same = Variant::String(u"same");
     return same;
 }
 

@@ -36,10 +36,11 @@ private:
 };
 
 // A one-element list (lower bound 0) holding the 16-bit 0: the stored holiday default.
-// One value shared by every call that stores it, so that storing it allocates nothing; a
+// One value shared by every call of a thread that stores it, so that storing it allocates
+// nothing (one per thread: threads would otherwise contend for its reference count); a
 // holder that changes its list gets a copy of its own.
 const Variant& Holiday_default() {
-    static const Variant holidays = [] {
+    static thread_local const Variant holidays = [] {
         Variant_array list({{0, 0}});
         list.at({0}) = Variant::I2(0);
         return Variant::Array(std::move(list));
