@@ -13,9 +13,11 @@ namespace fendrel {
 
 class Cashflow_array {
 public:
+    // No table yet: the date side puts one of the two forms in place.
+    Cashflow_array() = default;
     // The degenerate array, for a holding with no payment after settlement: one row,
     // (1,1) the 16-bit 0, (1,2) and (1,3) Empty.
-    Cashflow_array();
+    static Cashflow_array Degenerate();
     // The regular form for a grid of grid_rows rows: rows 1 to grid_rows + 1, every cell
     // Empty. grid_rows + 1 is a 16-bit sum and fails with an overflow beyond 32767.
     explicit Cashflow_array(int16_t grid_rows);

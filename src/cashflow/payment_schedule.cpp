@@ -221,7 +221,10 @@ void Payment_schedule(Cashflow_arguments& a, Schedule& schedule, Amount_state& s
     Maturity(a, schedule);
     Grid_frequency(a);
     Grid_size(a, schedule);
-    if (No_payment(a, schedule)) return;
+    if (No_payment(a, schedule)) {
+        state.table = Cashflow_array::Degenerate();
+        return;
+    }
     First_coupon_row(a, schedule, state.table);
     Redemption_dates_and_count(a, schedule, state);
     Ex_dividend_flag(a, schedule, state.table);

@@ -31,7 +31,7 @@ struct Call {
     Variant simple{};                 // simple first period
     Variant solve_calendar_code{};    // handed to Solve_yield, which may replace it
     Variant disc{};                   // discounting convention
-    Years_after_first_record years_after_first{};  // shared by the call's yield solves
+    Flow_record flow_record{};        // shared by the call's yield solves
 };
 
 const Variant& Request_cell(const Variant& drate, int32_t column) { return Cell(drate, 1, column); }
@@ -79,7 +79,7 @@ double Money_market(Call& call, int16_t mode_number, double given) {
 void Solve(Call& call, Variant& driving_type, Variant& c, Variant& value) {
     Key_figures::Solve_yield(call.results, driving_type, c, value, call.coupon, call.payments,
                              call.solve_calendar_code, call.disc, call.prev_pay, call.next_pay, call.cpy, call.simple,
-                             call.years_after_first);
+                             call.flow_record);
 }
 
 // The clean price from the driving value. False when the call ends with Empty.

@@ -31,10 +31,13 @@ Variant Payment_rows(const Variant& pmt_array) {
     const Variant_array& table = pmt_array.array();
     const Array_bound rows = table.bounds()[0], columns = table.bounds()[1];
     // Counters in 64 bits: a bound may be the largest 32-bit index.
+    const auto is_kept = [&](int64_t k) { return k < 2 || !Has_no_payment(table, static_cast<int32_t>(k)); };
+    bool all_kept = true;
+    for (int64_t k = rows.lower; k <= rows.upper && all_kept; ++k) all_kept = is_kept(k);
+    if (all_kept) return pmt_array;
     std::vector<int32_t> kept;
     for (int64_t k = rows.lower; k <= rows.upper; ++k)
-        if (k < 2 || !Has_no_payment(table, static_cast<int32_t>(k))) kept.push_back(static_cast<int32_t>(k));
-    if (static_cast<int64_t>(kept.size()) == rows.count()) return pmt_array;
+        if (is_kept(k)) kept.push_back(static_cast<int32_t>(k));
     Variant_array payments({{rows.lower, rows.lower + static_cast<int32_t>(kept.size()) - 1}, columns});
     for (std::size_t i = 0; i < kept.size(); ++i)
         for (int64_t column = columns.lower; column <= columns.upper; ++column)
@@ -66,21 +69,6 @@ double Quotient(double x, double y) {
 }
 
 double Raised(double base, double exponent) { return Finite(std::pow(base, exponent)); }
-
-Newton_outcome Newton_root(const Newton_evaluation& evaluate, double start, double tolerance, int16_t max_evaluations) {
-    std::optional<Newton_point> point;
-    const auto evaluate_at = [&](double x) { point = evaluate(x); };
-    double x = start, step = 0;
-    for (int16_t evaluations = 0;;) {
-        x = x + step;
-        if (evaluations == 0 ? !Evaluates_start(evaluate_at, x) : !Evaluates([&] { evaluate_at(x); })) return {};
-        if (!point) return {std::nullopt, evaluations == 0};
-        evaluations = static_cast<int16_t>(evaluations + 1);
-        if (std::abs(point->gap) < tolerance) return {x, false};
-        if (evaluations == max_evaluations) return {};
-        step = point->step;
-    }
-}
 
 namespace {
 

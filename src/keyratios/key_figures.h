@@ -32,15 +32,29 @@ double Slot(const Variant& results, int32_t k);
 // A figure that is infinite or NaN fails with an overflow, as every operation's result does.
 void Set_slot(Variant& results, int32_t k, double value);
 
-// The years from the first payment date to each payment row (from row 2), as the yield
-// solves of one key-ratio call work them out: they are the same in every solve of the call,
-// which hands the same record to each.
-using Years_after_first_record = std::vector<std::optional<Variant>>;
+// What a flow contributes to a yield solve that does not depend on the yield: its amount
+// and its time in compounding periods, split into the periods compounded in full and the
+// fraction of the broken first period.
+struct Flow_terms {
+    double amount;
+    double full_periods;
+    double broken_fraction;
+    double time;  // broken_fraction + full_periods
+};
 
-// Solve_yield, sharing the years of each payment row with the other solves of a call.
+// What the yield solves of one key-ratio call record of a payment row: the years from the
+// first payment date, the same in every solve of the call, and the row's terms in the
+// solve at hand.
+struct Row_record {
+    std::optional<Variant> years_after_first;
+    std::optional<Flow_terms> terms;
+};
+using Flow_record = std::vector<Row_record>;  // by row, from row 2
+
+// Solve_yield, sharing the record of each payment row with the other solves of a call.
 Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant& value, Variant& coupon,
                     Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
-                    Variant& cpy, Variant& simple, Years_after_first_record& years_after_first);
+                    Variant& cpy, Variant& simple, Flow_record& record);
 
 // x / y and x ^ y under the variant rules: a zero divisor fails with division by zero,
 // a result that is not finite with an overflow.
@@ -87,7 +101,6 @@ struct Newton_point {
     double gap;
     double step;
 };
-using Newton_evaluation = std::function<std::optional<Newton_point>(double x)>;
 
 // How Newton's method ended: root is a rate whose gap is below the tolerance. Without a
 // root, either the price vanished at the start, or an evaluation failed or vanished later
@@ -97,10 +110,26 @@ struct Newton_outcome {
     bool vanished_at_start = false;
 };
 
-// Newton's method on the price from start, for at most max_evaluations evaluations; the
-// step after the last one is not taken. The first evaluation fails as Evaluates_start
-// says; a later one that fails ends the search.
-Newton_outcome Newton_root(const Newton_evaluation& evaluate, double start, double tolerance, int16_t max_evaluations);
+// Newton's method on the price from start, for at most max_evaluations evaluations of
+// evaluate(x), which gives an optional Newton_point; the step after the last one is not
+// taken. The first evaluation fails as Evaluates_start says; a later one that fails ends
+// the search.
+template <typename Evaluation>
+Newton_outcome Newton_root(const Evaluation& evaluate, double start, double tolerance, int16_t max_evaluations) {
+    std::optional<Newton_point> point;
+    const auto evaluate_at = [&](double x) { point = evaluate(x); };
+    double x = start, step = 0;
+    for (int16_t evaluations = 0;;) {
+        x = x + step;
+        if (evaluations == 0 ? !Evaluates_start(evaluate_at, x) : !Evaluates([&] { evaluate_at(x); })) return {};
+        if (!point) return {std::nullopt, evaluations == 0};
+        evaluations = static_cast<int16_t>(evaluations + 1);
+        if (std::abs(point->gap) < tolerance) return {x, false};
+        if (evaluations == max_evaluations) return {};
+        step = point->step;
+    }
+}
+
 
 // The gap between the price at rate x and the target price; nothing where the price
 // cannot be computed at x or a discount factor's base is not positive, so that the gap is

@@ -117,7 +117,7 @@ Present_value Margin_value(const Variant& pmt_array, const Broken_period& dates,
 // fails.
 template <typename Value_at>
 double Rate_for_price(double start, double target, Value_at value_at, const char* rate_name) {
-    const Newton_evaluation newton_point = [&](double rate) -> std::optional<Newton_point> {
+    const auto newton_point = [&](double rate) -> std::optional<Newton_point> {
         const Present_value pv = value_at(rate);
         const double gap = pv.value - target;
         return Newton_point{gap, Quotient(gap, pv.fall * 100)};

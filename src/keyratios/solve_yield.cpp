@@ -18,16 +18,6 @@ using namespace Key_figures;
 constexpr double Price_tolerance = 0.00001;
 constexpr int16_t Max_evaluations = 100;
 
-// What a flow contributes that does not depend on the yield: its amount and its time in
-// compounding periods, split into the periods compounded in full and the fraction of the
-// broken first period.
-struct Flow_terms {
-    double amount;
-    double full_periods;
-    double broken_fraction;
-    double time;  // broken_fraction + full_periods
-};
-
 // The fixed dates and settings of one solve, as Add_discounted_flow takes them, and the
 // yield-independent terms of each flow once an evaluation has worked them out.
 struct Flow_setting {
@@ -42,10 +32,9 @@ struct Flow_setting {
     Variant settle;
     Variant first;
     int16_t last_row;
-    Years_after_first_record& years_after_first;      // by row, from row 2, shared by the call's solves
-    Variant periods_per_year{};                       // c + 1, once a flow has worked it out
-    std::optional<Variant> years_to_first{};          // the same for every flow
-    std::vector<std::optional<Flow_terms>> terms{};  // by row, from row 2
+    Flow_record& record;                       // by row, from row 2
+    Variant periods_per_year{};                // c + 1, once a flow has worked it out
+    std::optional<Variant> years_to_first{};  // the same for every flow
 };
 
 // The three sums of one present-value evaluation, t being a flow's time in compounding
@@ -128,12 +117,12 @@ const Variant& Recorded(std::optional<Variant>& record, Variant& fresh, Work wor
 // later evaluations reuse them, under the same rule for messages.
 const Flow_terms& Recorded_terms(Flow_setting& flows, int32_t row, Flow_terms& fresh) {
     const auto index = static_cast<std::size_t>(row - 2);
-    std::optional<Flow_terms>& recorded = flows.terms[index];
+    std::optional<Flow_terms>& recorded = flows.record[index].terms;
     if (recorded) return *recorded;
     const uint64_t messages_before = Messages_shown();
     const Variant cf = Variant::R8(To_double(Cell(flows.pmt_array, row, 2) + Cell(flows.pmt_array, row, 3)));
     Variant fresh_years_after_first, fresh_years_to_first;
-    const Variant& years_after_first = Recorded(flows.years_after_first[index], fresh_years_after_first, [&] {
+    const Variant& years_after_first = Recorded(flows.record[index].years_after_first, fresh_years_after_first, [&] {
         Variant pay_date = Cell(flows.pmt_array, row, 1);
         return Years_after_first(pay_date, flows.first, flows.disc, flows.prev_pay, flows.next_pay, flows.cpy);
     });
@@ -222,9 +211,9 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
 Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant& value, Variant& coupon,
                     Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
                     Variant& cpy, Variant& simple) {
-    Years_after_first_record years_after_first;
+    Flow_record record;
     return Key_figures::Solve_yield(results, driving_type, c, value, coupon, pmt_array, cal_con, disc, prev_pay,
-                                    next_pay, cpy, simple, years_after_first);
+                                    next_pay, cpy, simple, record);
 }
 
 }  // namespace FuncLib
@@ -233,7 +222,7 @@ namespace Key_figures {
 
 Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant& value, Variant& coupon,
                     Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
-                    Variant& cpy, Variant& simple, Years_after_first_record& years_after_first) {
+                    Variant& cpy, Variant& simple, Flow_record& record) {
     // Settlement, first payment date, last row.
     Flow_setting flows{.pmt_array = pmt_array,
                        .c = c,
@@ -246,10 +235,11 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
                        .settle = Variant::Date(To_date(Cell(pmt_array, 1, 1))),
                        .first = Variant::Date(To_date(Cell(pmt_array, 2, 1))),
                        .last_row = Upper_bound(pmt_array),
-                       .years_after_first = years_after_first};
+                       .record = record};
+    // The terms depend on this solve's compounding; the years stay.
+    for (Row_record& row : record) row.terms.reset();
     const auto payment_rows = static_cast<std::size_t>(std::max(flows.last_row - 1, 0));
-    flows.terms.resize(payment_rows);
-    if (years_after_first.size() < payment_rows) years_after_first.resize(payment_rows);
+    if (record.size() < payment_rows) record.resize(payment_rows);
     // Yield mode takes the yield; price mode the target dirty price and a starting yield.
     const bool yield_mode = Is_set(Le(driving_type, Variant::I2(1)));
     double yield = 0, target_dirty_price = 0;
@@ -276,7 +266,7 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
     } else {
         // Newton steps until the price fits. A step that leaves the computable yields, or a
         // search that does not meet the tolerance in time, hands over to a bracketed search.
-        const Newton_evaluation newton_point = [&](double x) -> std::optional<Newton_point> {
+        const auto newton_point = [&](double x) -> std::optional<Newton_point> {
             sums = Evaluate(flows, x);
             if (sums.present_value == 0) return std::nullopt;  // the flows vanish below the precision of a double
             risk = Risk_at(sums, x, periods_per_year, whole_periods_per_year);
