@@ -90,6 +90,12 @@ void Store_main_defaults(Cashflow_arguments& a, Schedule& schedule) {
 }
 
 }  // namespace
+
+const Variant& Empty_list() {
+    static thread_local const Variant empty = Variant::Array(Variant_array({{0, -1}}));
+    return empty;
+}
+
 }  // namespace Cashflow_engine
 
 namespace FuncLib {

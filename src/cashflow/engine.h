@@ -11,6 +11,9 @@ namespace fendrel {
 
 namespace Cashflow_engine {
 
+// An empty list (lower bound 0), one value per thread, so that a copy allocates nothing.
+const Variant& Empty_list();
+
 // What the date side computes: the dates, the grid, the bounds of the interest periods and
 // the flags. The amount side only reads it. Values that callees take by reference are
 // variants.
@@ -18,7 +21,7 @@ struct Schedule {
     // The fixed holidays handed to Business_day are f_hol, or this empty list when the
     // client left f_hol out (its stored default would make every 30 December a holiday).
     bool f_hol_left_out = false;
-    Variant no_fixed_holidays = Variant::Array(Variant_array({{0, -1}}));
+    Variant no_fixed_holidays = Empty_list();
 
     // Reference dates, the digits of cal_conv and the choices they make.
     double previous_coupon = 0;     // unadjusted; moved to its IMM date when is_imm is set
