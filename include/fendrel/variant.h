@@ -2,6 +2,8 @@
 // by which the computation functions convert, compute, compare and test values.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -172,6 +174,35 @@ struct Array_bound {
     int64_t count() const { return upper >= lower ? int64_t{upper} - lower + 1 : 0; }
 };
 
+// The bounds of an array's dimensions, the first dimension first. A list or a table, the
+// arrays made most often, keeps its bounds in place; more dimensions go to the heap.
+class Array_shape {
+public:
+    Array_shape() = default;
+    Array_shape(std::initializer_list<Array_bound> bounds) { Assign(bounds.begin(), bounds.size()); }
+    Array_shape(const std::vector<Array_bound>& bounds) { Assign(bounds.data(), bounds.size()); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Array_bound* begin() const { return data(); }
+    const Array_bound* end() const { return data() + size_; }
+    const Array_bound& operator[](std::size_t dimension) const { return data()[dimension]; }
+
+private:
+    void Assign(const Array_bound* bounds, std::size_t count) {
+        size_ = count;
+        if (count <= in_place_.size())
+            std::copy(bounds, bounds + count, in_place_.begin());
+        else
+            on_heap_.assign(bounds, bounds + count);
+    }
+    const Array_bound* data() const { return size_ <= in_place_.size() ? in_place_.data() : on_heap_.data(); }
+
+    std::array<Array_bound, 2> in_place_{};
+    std::vector<Array_bound> on_heap_;
+    std::size_t size_ = 0;
+};
+
 // The most cells an array may hold; a larger shape fails with out of memory before
 // anything is allocated, whatever its bounds (a span of the whole 32-bit range included).
 constexpr int64_t Max_array_cells = int64_t{1} << 24;
@@ -180,10 +211,10 @@ constexpr int64_t Max_array_cells = int64_t{1} << 24;
 class Variant_array {
 public:
     Variant_array() = default;
-    explicit Variant_array(std::vector<Array_bound> bounds);
+    explicit Variant_array(Array_shape bounds);
 
     int rank() const { return static_cast<int>(bounds_.size()); }
-    const std::vector<Array_bound>& bounds() const { return bounds_; }
+    const Array_shape& bounds() const { return bounds_; }
     const std::vector<Variant>& cells() const { return cells_; }
     std::vector<Variant>& cells() { return cells_; }
 
@@ -196,7 +227,7 @@ public:
 
 private:
     std::size_t offset(const int32_t* indices, std::size_t count) const;
-    std::vector<Array_bound> bounds_;
+    Array_shape bounds_;
     std::vector<Variant> cells_;
 };
 

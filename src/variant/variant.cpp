@@ -56,7 +56,7 @@ Variant_array& Variant::array_for_update() {
     return *static_cast<Variant_array*>(heap_.get());
 }
 
-Variant_array::Variant_array(std::vector<Array_bound> bounds) : bounds_(std::move(bounds)) {
+Variant_array::Variant_array(Array_shape bounds) : bounds_(std::move(bounds)) {
     int64_t size = bounds_.empty() ? 0 : 1;
     for (const auto& b : bounds_) {
         size *= b.count();
