@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -264,7 +265,11 @@ int16_t To_int16(double x);  // halves to the even neighbour, overflow outside 1
 double To_date(const Variant& v);
 double Checked_date(double serial);  // the serial; outside the supported dates an overflow
 int32_t To_int32(double x);  // halves to the even neighbour, overflow outside 32 bits
-double Finite(double x);     // x; an infinite or NaN x fails with an overflow
+// x; an infinite or NaN x fails with an overflow.
+inline double Finite(double x) {
+    if (!std::isfinite(x)) Fail(Error_number::Overflow);
+    return x;
+}
 // A whole number as the narrowest kind that holds it: 16-bit (unless the narrowest allowed
 // is I4), 32-bit, else a double.
 Variant Narrowest_integer(int64_t value, Kind narrowest = Kind::I2);

@@ -63,12 +63,7 @@ void Set_slot(Variant& results, int32_t k, double value) {
     results.array_for_update().at({k}) = Variant::R8(value);
 }
 
-double Quotient(double x, double y) {
-    if (y == 0.0) Fail(Error_number::Division_by_zero);
-    return Finite(x / y);
-}
 
-double Raised(double base, double exponent) { return Finite(std::pow(base, exponent)); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // table, and double arithmetic that fails as the variant operations do.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -58,8 +59,12 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
 
 // x / y and x ^ y under the variant rules: a zero divisor fails with division by zero,
 // a result that is not finite with an overflow.
-double Quotient(double x, double y);
-double Raised(double base, double exponent);
+inline double Quotient(double x, double y) {
+    if (y == 0.0) Fail(Error_number::Division_by_zero);
+    return Finite(x / y);
+}
+
+inline double Raised(double base, double exponent) { return Finite(std::pow(base, exponent)); }
 
 // Runs one evaluation of a price at a trial rate; false when its arithmetic overflows or
 // divides by zero there. A solver's step can land on a rate at which the price cannot be

@@ -163,11 +163,6 @@ int16_t To_int16(double x) {
     return static_cast<int16_t>(std::nearbyint(x));
 }
 
-double Finite(double x) {
-    if (!std::isfinite(x)) Fail(Error_number::Overflow);
-    return x;
-}
-
 int32_t To_int32(double x) {
     if (!(x >= -2147483648.5 && x < 2147483647.5)) Fail(Error_number::Overflow);
     return static_cast<int32_t>(std::nearbyint(x));
