@@ -157,6 +157,29 @@ private:
     std::shared_ptr<void> heap_;  // u16string, Variant_array or Variant_object
 };
 
+// The scalar kinds are made inline: the engine makes them by the million.
+inline Variant::Variant(Kind kind, std::shared_ptr<void> heap) : kind_(kind), heap_(std::move(heap)) {}
+
+template <class T>
+inline Variant Variant::With_scalar(Kind kind, T Scalar::*member, T value) {
+    Variant v(kind);
+    v.scalar_.*member = value;
+    return v;
+}
+
+inline Variant Variant::Null() { return Variant(Kind::Null); }
+inline Variant Variant::Missing() { return Error(Omitted_argument_code); }
+inline Variant Variant::Error(int32_t code) { return With_scalar(Kind::Error, &Scalar::i4, code); }
+inline Variant Variant::I2(int16_t value) { return With_scalar(Kind::I2, &Scalar::i2, value); }
+inline Variant Variant::I4(int32_t value) { return With_scalar(Kind::I4, &Scalar::i4, value); }
+inline Variant Variant::R4(float value) { return With_scalar(Kind::R4, &Scalar::r4, value); }
+inline Variant Variant::R8(double value) { return With_scalar(Kind::R8, &Scalar::r8, value); }
+inline Variant Variant::Date(double serial) { return With_scalar(Kind::Date, &Scalar::r8, serial); }
+// True is -1, as automation stores it.
+inline Variant Variant::Bool(bool value) {
+    return With_scalar(Kind::Bool, &Scalar::i2, static_cast<int16_t>(value ? -1 : 0));
+}
+
 inline bool Variant::Is_numeric() const {
     switch (kind_) {
     case Kind::I2:

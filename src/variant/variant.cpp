@@ -17,26 +17,6 @@ std::string Error_description(int number) {
     return "Automation error " + std::to_string(number);
 }
 
-Variant::Variant(Kind kind, std::shared_ptr<void> heap) : kind_(kind), heap_(std::move(heap)) {}
-
-template <class T>
-Variant Variant::With_scalar(Kind kind, T Scalar::*member, T value) {
-    Variant v(kind);
-    v.scalar_.*member = value;
-    return v;
-}
-
-Variant Variant::Null() { return Variant(Kind::Null); }
-Variant Variant::Missing() { return Error(Omitted_argument_code); }
-Variant Variant::Error(int32_t code) { return With_scalar(Kind::Error, &Scalar::i4, code); }
-Variant Variant::I2(int16_t value) { return With_scalar(Kind::I2, &Scalar::i2, value); }
-Variant Variant::I4(int32_t value) { return With_scalar(Kind::I4, &Scalar::i4, value); }
-Variant Variant::R4(float value) { return With_scalar(Kind::R4, &Scalar::r4, value); }
-Variant Variant::R8(double value) { return With_scalar(Kind::R8, &Scalar::r8, value); }
-Variant Variant::Date(double serial) { return With_scalar(Kind::Date, &Scalar::r8, serial); }
-// True is -1, as automation stores it.
-Variant Variant::Bool(bool value) { return With_scalar(Kind::Bool, &Scalar::i2, static_cast<int16_t>(value ? -1 : 0)); }
-
 Variant Variant::String(std::u16string text) {
     return Variant(Kind::String, std::make_shared<std::u16string>(std::move(text)));
 }
@@ -70,6 +50,15 @@ Variant_array::Variant_array(Array_shape bounds) : bounds_(std::move(bounds)) {
 
 std::size_t Variant_array::offset(const int32_t* indices, std::size_t count) const {
     if (count != bounds_.size()) Fail(Error_number::Subscript_out_of_range);
+    // A table, the array read most, in one step.
+    if (count == 2) {
+        const Array_bound &rows = bounds_[0], &columns = bounds_[1];
+        if (indices[0] < rows.lower || indices[0] > rows.upper || indices[1] < columns.lower ||
+            indices[1] > columns.upper)
+            Fail(Error_number::Subscript_out_of_range);
+        return static_cast<std::size_t>(indices[0] - rows.lower) +
+               static_cast<std::size_t>(indices[1] - columns.lower) * static_cast<std::size_t>(rows.count());
+    }
     std::size_t offset = 0;
     std::size_t stride = 1;
     for (std::size_t d = 0; d < count; ++d) {
