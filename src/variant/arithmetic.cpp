@@ -76,10 +76,17 @@ bool Is_double_operation(const Variant& a, const Variant& b) {
     return Is_plain_number(a) && Is_plain_number(b) && (a.kind() == Kind::R8 || b.kind() == Kind::R8);
 }
 
+bool Is_plain_integer(const Variant& v) { return v.kind() == Kind::I2 || v.kind() == Kind::I4; }
+
 Variant Arithmetic(const Variant& a_in, const Variant& b_in, Op op) {
     if (Is_double_operation(a_in, b_in)) {
         const double x = To_double(a_in), y = To_double(b_in);
         return Variant::R8(Finite(op == Op::Add ? x + y : op == Op::Subtract ? x - y : x * y));
+    }
+    if (Is_plain_integer(a_in) && Is_plain_integer(b_in)) {
+        const int64_t x = Integer_value(a_in), y = Integer_value(b_in);
+        const int64_t r = op == Op::Add ? x + y : op == Op::Subtract ? x - y : x * y;
+        return Integer_result(r, a_in.kind() == Kind::I2 && b_in.kind() == Kind::I2);
     }
     if (a_in.Is_null() || b_in.Is_null()) return Variant::Null();
     Variant a_held, b_held;
