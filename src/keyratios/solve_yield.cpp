@@ -73,11 +73,15 @@ Flow_terms Terms_of(Variant& c, const Variant& cf, const Variant& years_after_fi
     return {To_double(cf), full_periods, broken_fraction, broken_fraction + full_periods};
 }
 
-// The discount over the broken fraction of the first period at one yield per period. Every
-// flow of an evaluation has the same fraction, so the power is taken once and kept.
+// The discount over the broken fraction of the first period: simple or compounded, and
+// the same for every flow of an evaluation, so the choice is made and the power taken once.
 class Broken_period_discount {
 public:
-    double At(double period_yield, double broken_fraction) {
+    explicit Broken_period_discount(const Variant& simple) : simple_(simple) {}
+
+    double Divisor(double period_yield, double broken_fraction) {
+        if (!is_simple_) is_simple_ = Is_set(simple_);
+        if (*is_simple_) return 1 + period_yield * broken_fraction / 100;
         if (!last_ || last_->period_yield != period_yield || last_->broken_fraction != broken_fraction)
             last_ = Power{period_yield, broken_fraction, Raised(1 + period_yield / 100, broken_fraction)};
         return last_->value;
@@ -87,16 +91,16 @@ private:
     struct Power {
         double period_yield, broken_fraction, value;
     };
+    const Variant& simple_;
+    std::optional<bool> is_simple_;
     std::optional<Power> last_;
 };
 
 // The flow discounted at period_yield (per period, in percent): over the full periods,
 // then over the broken fraction.
-double Discounted(const Flow_terms& flow, double period_yield, const Variant& simple,
-                  Broken_period_discount& broken_period) {
+double Discounted(const Flow_terms& flow, double period_yield, Broken_period_discount& broken_period) {
     const double discounted = Quotient(flow.amount, Raised(1 + period_yield / 100, flow.full_periods));
-    if (Is_set(simple)) return Quotient(discounted, 1 + period_yield * flow.broken_fraction / 100);
-    return Quotient(discounted, broken_period.At(period_yield, flow.broken_fraction));
+    return Quotient(discounted, broken_period.Divisor(period_yield, flow.broken_fraction));
 }
 
 // The value of a yield-independent step, recorded the first time it is worked out without
@@ -139,13 +143,13 @@ const Flow_terms& Recorded_terms(Flow_setting& flows, int32_t row, Flow_terms& f
 Sums Evaluate(Flow_setting& flows, double yield) {
     Sums sums{0, 0, 0};
     std::optional<double> period_yield;
-    Broken_period_discount broken_period;
+    Broken_period_discount broken_period(flows.simple);
     for (int32_t row = 2; row <= flows.last_row; ++row) {
         Flow_terms fresh{};
         const Flow_terms& flow = Recorded_terms(flows, row, fresh);
         // Yield per period in percent: the same for every flow.
         if (!period_yield) period_yield = To_double(Variant::R8(yield) / flows.periods_per_year);
-        const double discounted = Discounted(flow, *period_yield, flows.simple, broken_period);
+        const double discounted = Discounted(flow, *period_yield, broken_period);
         const double t = flow.time;
         sums.present_value = Finite(sums.present_value + discounted);
         sums.time_weighted = Finite(sums.time_weighted + t * discounted);
@@ -197,8 +201,8 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
     const Variant years_to_first = Years_to_first(first, settle, cal_con, prev_pay, next_pay, cpy);
     Variant periods_per_year;
     const Flow_terms flow = Terms_of(c, cf, years_after_first, years_to_first, periods_per_year);
-    Broken_period_discount broken_period;
-    const double discounted = Discounted(flow, To_double(y / periods_per_year), simple, broken_period);
+    Broken_period_discount broken_period(simple);
+    const double discounted = Discounted(flow, To_double(y / periods_per_year), broken_period);
     // The flow's time in periods, and the three sums: S0 of the discounted flows, S1
     // weighted by time, S2 by time times time plus one.
     const double t = flow.time;
