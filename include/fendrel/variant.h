@@ -244,16 +244,34 @@ public:
 
     // A cell by its indices; a wrong count or an index outside its bounds fails
     // with subscript out of range.
-    const Variant& at(std::initializer_list<int32_t> indices) const;
-    Variant& at(std::initializer_list<int32_t> indices);
+    const Variant& at(std::initializer_list<int32_t> indices) const {
+        return cells_[offset(indices.begin(), indices.size())];
+    }
+    Variant& at(std::initializer_list<int32_t> indices) { return cells_[offset(indices.begin(), indices.size())]; }
     const Variant& at(const std::vector<int32_t>& indices) const;
     Variant& at(const std::vector<int32_t>& indices);
 
 private:
-    std::size_t offset(const int32_t* indices, std::size_t count) const;
+    // A cell of a table, the array read most, found inline; any other rank out of line.
+    std::size_t offset(const int32_t* indices, std::size_t count) const {
+        if (count != 2 || bounds_.size() != 2) return Offset_of_any_rank(indices, count);
+        const Array_bound &rows = bounds_[0], &columns = bounds_[1];
+        if (indices[0] < rows.lower || indices[0] > rows.upper || indices[1] < columns.lower ||
+            indices[1] > columns.upper)
+            Fail(Error_number::Subscript_out_of_range);
+        return static_cast<std::size_t>(indices[0] - rows.lower) +
+               static_cast<std::size_t>(indices[1] - columns.lower) * static_cast<std::size_t>(rows.count());
+    }
+    std::size_t Offset_of_any_rank(const int32_t* indices, std::size_t count) const;
     Array_shape bounds_;
     std::vector<Variant> cells_;
 };
+
+// Copy on write: an array that other variants hold too is copied first.
+inline Variant_array& Variant::array_for_update() {
+    if (heap_.use_count() > 1) heap_ = std::make_shared<Variant_array>(array());
+    return *static_cast<Variant_array*>(heap_.get());
+}
 
 // A 2-D array with both lower bounds 1, filled with Empty.
 Variant_array Make_table(int32_t rows, int32_t columns);

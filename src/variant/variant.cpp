@@ -31,11 +31,6 @@ std::shared_ptr<Variant_object> Variant::object_pointer() const {
     return std::static_pointer_cast<Variant_object>(heap_);
 }
 
-Variant_array& Variant::array_for_update() {
-    if (heap_.use_count() > 1) heap_ = std::make_shared<Variant_array>(array());
-    return *static_cast<Variant_array*>(heap_.get());
-}
-
 Variant_array::Variant_array(Array_shape bounds) : bounds_(std::move(bounds)) {
     int64_t size = bounds_.empty() ? 0 : 1;
     for (const auto& b : bounds_) {
@@ -48,17 +43,8 @@ Variant_array::Variant_array(Array_shape bounds) : bounds_(std::move(bounds)) {
     cells_.resize(static_cast<std::size_t>(size));
 }
 
-std::size_t Variant_array::offset(const int32_t* indices, std::size_t count) const {
+std::size_t Variant_array::Offset_of_any_rank(const int32_t* indices, std::size_t count) const {
     if (count != bounds_.size()) Fail(Error_number::Subscript_out_of_range);
-    // A table, the array read most, in one step.
-    if (count == 2) {
-        const Array_bound &rows = bounds_[0], &columns = bounds_[1];
-        if (indices[0] < rows.lower || indices[0] > rows.upper || indices[1] < columns.lower ||
-            indices[1] > columns.upper)
-            Fail(Error_number::Subscript_out_of_range);
-        return static_cast<std::size_t>(indices[0] - rows.lower) +
-               static_cast<std::size_t>(indices[1] - columns.lower) * static_cast<std::size_t>(rows.count());
-    }
     std::size_t offset = 0;
     std::size_t stride = 1;
     for (std::size_t d = 0; d < count; ++d) {
@@ -68,14 +54,6 @@ std::size_t Variant_array::offset(const int32_t* indices, std::size_t count) con
         stride *= static_cast<std::size_t>(b.count());
     }
     return offset;
-}
-
-const Variant& Variant_array::at(std::initializer_list<int32_t> indices) const {
-    return cells_[offset(indices.begin(), indices.size())];
-}
-
-Variant& Variant_array::at(std::initializer_list<int32_t> indices) {
-    return cells_[offset(indices.begin(), indices.size())];
 }
 
 const Variant& Variant_array::at(const std::vector<int32_t>& indices) const {
