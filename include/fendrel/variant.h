@@ -285,7 +285,9 @@ int16_t Upper_bound(const Variant& v, int dimension = 1);
 void Resolve(Variant& v);
 
 // Stores the default when the argument is missing (Error or Null).
-void Default_to(Variant& argument, const Variant& value);
+inline void Default_to(Variant& argument, const Variant& value) {
+    if (argument.Is_missing()) argument = value;
+}
 
 // Conversions.
 namespace detail {

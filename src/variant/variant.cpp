@@ -88,10 +88,6 @@ void Resolve(Variant& v) {
     if (v.Is_object()) Fail(Error_number::Type_mismatch);
 }
 
-void Default_to(Variant& argument, const Variant& value) {
-    if (argument.Is_missing()) argument = value;
-}
-
 // --- Conversions -----------------------------------------------------------------
 
 static double Numeric_value(const Variant& v) {
