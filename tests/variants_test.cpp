@@ -177,6 +177,40 @@ TEST(Arrays, BoundsAreSixteenBitAndIndicesChecked) {
     EXPECT_EQ(Error_of([] { Upper_bound(I2(1), 1); }), 13);
 }
 
+TEST(Arrays, CellsOfEveryRankInStorageOrder) {
+    // Lists and tables keep their bounds in place, higher ranks on the heap: each rank is
+    // addressed the same way, first index fastest, its bounds checked.
+    struct Case {
+        std::vector<Array_bound> bounds;
+        std::vector<int32_t> last;  // the indices of the last cell
+    };
+    const Case cases[] = {
+        {{{-1, 2}}, {2}},
+        {{{1, 3}, {0, 1}}, {3, 1}},
+        {{{0, 1}, {2, 4}, {-1, 0}}, {1, 4, 0}},
+        {{{1, 2}, {1, 2}, {1, 2}, {1, 2}}, {2, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        Variant_array a(c.bounds);
+        ASSERT_EQ(a.rank(), static_cast<int>(c.bounds.size()));
+        for (std::size_t d = 0; d < c.bounds.size(); ++d) {
+            EXPECT_EQ(a.bounds()[d].lower, c.bounds[d].lower) << "rank " << a.rank();
+            EXPECT_EQ(a.bounds()[d].upper, c.bounds[d].upper) << "rank " << a.rank();
+        }
+        std::vector<int32_t> first;
+        for (const Array_bound& b : a.bounds()) first.push_back(b.lower);
+        a.at(first) = I2(1);
+        a.at(c.last) = I2(2);
+        EXPECT_EQ(a.cells().front().i2(), 1) << "rank " << a.rank();
+        EXPECT_EQ(a.cells().back().i2(), 2) << "rank " << a.rank();
+        std::vector<int32_t> beyond = c.last;
+        ++beyond.back();
+        EXPECT_EQ(Error_of([&] { a.at(beyond); }), 9) << "rank " << a.rank();
+        first.push_back(1);
+        EXPECT_EQ(Error_of([&] { a.at(first); }), 9) << "rank " << a.rank();
+    }
+}
+
 TEST(Arrays, CopiesDoNotShareUpdates) {
     Variant a = Variant::Array(Make_table(1, 1));
     Variant b = a;
