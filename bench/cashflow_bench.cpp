@@ -21,6 +21,7 @@
 #include <new>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fendrel/dispatch.h"
@@ -221,24 +222,41 @@ struct Lean_bond {
     double coupon;  // each coupon, per 100 nominal
 };
 
-// The sums of one evaluation at an annual yield y, t being a flow's time in years.
+// The sums of one evaluation at a yield y compounded periods_per_year times a year, t being
+// a flow's time in years.
 struct Lean_sums {
     double price, time_weighted, convexity_weighted;
 };
 
-Lean_sums Lean_evaluate(const Lean_bond& bond, double y) {
+Lean_sums Lean_evaluate(const Lean_bond& bond, double y, int periods_per_year) {
     Lean_sums sums{};
+    const double growth = 1 + y / periods_per_year;
     for (int k = 0; k < bond.flow_count; ++k) {
         const double t = (bond.days_to_first + k * bond.period_days) / 360.0;
         const double amount = bond.coupon + (k == bond.flow_count - 1 ? 100 : 0);
-        const double discounted = amount * std::pow(1 + y, -t);
+        const double discounted = amount * std::pow(growth, -t * periods_per_year);
         sums.price += discounted;
         sums.time_weighted += t * discounted;
-        sums.convexity_weighted += t * (t + 1) * discounted;
+        sums.convexity_weighted += t * (t + 1.0 / periods_per_year) * discounted;
     }
     return sums;
 }
 
+// Newton on the price from the current yield, as fendrel starts; dP/dy = -time_weighted /
+// (1 + y / periods_per_year). Returns the yield with the sums there.
+std::pair<double, Lean_sums> Lean_solve(const Lean_bond& bond, double dirty_price, double start,
+                                        int periods_per_year) {
+    double y = start;
+    Lean_sums sums = Lean_evaluate(bond, y, periods_per_year);
+    for (int step = 0; step < Max_newton_steps && std::fabs(sums.price - dirty_price) >= Price_tolerance; ++step) {
+        y += (sums.price - dirty_price) * (1 + y / periods_per_year) / sums.time_weighted;
+        sums = Lean_evaluate(bond, y, periods_per_year);
+    }
+    return {y, sums};
+}
+
+// The same work as fendrel's request: the yield solved under annual and under semi-annual
+// compounding, the durations and the convexity at the annual one.
 Figures Lean_key_figures(const Bond& b) {
     const int period_days = 360 / b.cpy;
     const int days_to_maturity = Day_number_30e_360(b.maturity) - Day_number_30e_360(b.settlement);
@@ -247,17 +265,12 @@ Figures Lean_key_figures(const Bond& b) {
     const Lean_bond bond{days_to_first, period_days, (days_to_maturity - days_to_first) / period_days + 1,
                          b.coupon / b.cpy};
     const double dirty_price = b.clean_price + b.coupon * (period_days - days_to_first) / 360.0;
-    // Newton on the price from the current yield, as fendrel starts; dP/dy = -time_weighted / (1 + y).
-    double y = b.coupon / dirty_price;
-    Lean_sums sums = Lean_evaluate(bond, y);
-    for (int step = 0; step < Max_newton_steps && std::fabs(sums.price - dirty_price) >= Price_tolerance; ++step) {
-        y += (sums.price - dirty_price) * (1 + y) / sums.time_weighted;
-        sums = Lean_evaluate(bond, y);
-    }
-    // Times in years make the semi-annual yield the one with the same discount factors.
+    const double start = b.coupon / dirty_price;
+    const auto [annual, sums] = Lean_solve(bond, dirty_price, start, 1);
+    const double semi_annual = Lean_solve(bond, dirty_price, start, 2).first;
     const double macaulay = sums.time_weighted / sums.price;
-    return {100 * y, 200 * (std::sqrt(1 + y) - 1), macaulay, macaulay / (1 + y),
-            sums.convexity_weighted / ((1 + y) * (1 + y) * sums.price)};
+    return {100 * annual, 100 * semi_annual, macaulay, macaulay / (1 + annual),
+            sums.convexity_weighted / ((1 + annual) * (1 + annual) * sums.price)};
 }
 
 // --- Agreement ----------------------------------------------------------------------
