@@ -16,6 +16,4 @@ Cashflow_array Cashflow_array::Degenerate() {
 Cashflow_array::Cashflow_array(int16_t grid_rows)
     : value_(Variant::Array(Make_table(To_int16(static_cast<double>(grid_rows) + 1.0), Columns))) {}
 
-Variant& Cashflow_array::cell(int32_t row, int32_t column) { return value_.array_for_update().at({row, column}); }
-
 }  // namespace fendrel

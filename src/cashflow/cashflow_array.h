@@ -30,7 +30,7 @@ public:
     Variant& value() { return value_; }
 
 private:
-    Variant& cell(int32_t row, int32_t column);
+    Variant& cell(int32_t row, int32_t column) { return value_.array_for_update().at({row, column}); }
     Variant value_;
 };
 
