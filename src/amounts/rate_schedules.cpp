@@ -65,7 +65,7 @@ Variant Schedule_value(Variant& sched, Variant& lookup_date, Variant& ref_date, 
 Variant Annual_schedule(Variant& start_date, Variant& end_date, Variant& rate, Variant& face_val) {
     if (Is_set(Eq(end_date, start_date))) return Variant::I2(0);
     const double start = To_date(start_date), end = To_date(end_date);  // start_date converted first
-    const int16_t days = Common::Days_30_360(start, end, Variant::Bool(true));
+    const int16_t days = Common::Days_30_360(start, end, true);
     const double e = days / 360.0;
     const int16_t f = static_cast<int16_t>(std::trunc(e));
     const bool whole = f == e;

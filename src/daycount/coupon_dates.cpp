@@ -38,7 +38,7 @@ Variant Next_pay_date(Variant& settlement, Variant& maturity_date, Variant& cpy,
                       Variant& eom_con, Variant& cal_con) {
     Store_defaults(end_of_m, eom_con, cal_con);
     const double start = To_date(settlement), end = To_date(maturity_date);  // settlement converted first
-    const int16_t n = Common::Days_30_360(start, end, Variant::Bool(true));
+    const int16_t n = Common::Days_30_360(start, end, true);
     const double months = n / 30.0;
     const Variant periods = Truncated((cpy * Variant::R8(months)) / Variant::I2(12));
     Variant back = Variant::I2(To_int16(-(periods * Variant::I2(12) / cpy)));

@@ -8,7 +8,7 @@ namespace {
 int16_t Actual_days(const Variant& d2, const Variant& d1) { return To_int16(d2 - d1); }
 
 // 30/360 days from d1 to d2, d1 converted first as the steps read.
-int16_t Days_30_360_from(const Variant& d1, const Variant& d2, const Variant& european) {
+int16_t Days_30_360_from(const Variant& d1, const Variant& d2, bool european) {
     const double start = To_date(d1);
     const double end = To_date(d2);
     return Common::Days_30_360(start, end, european);
@@ -81,7 +81,7 @@ namespace FuncLib {
 
 Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con) {
     if (Is_equal(cal_con, 2) || Is_equal(cal_con, 3) || Is_equal(cal_con, 4)) return Variant::I2(Actual_days(d2, d1));
-    return Variant::I2(Days_30_360_from(d1, d2, Eq(cal_con, Variant::I2(0))));
+    return Variant::I2(Days_30_360_from(d1, d2, Is_equal(cal_con, 0)));
 }
 
 Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy) {
@@ -91,7 +91,7 @@ Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& 
     // Below 1000 the value is already a year fraction.
     if (Is_set(Lt(d2, Variant::I2(1000)))) return d2;
     if (Is_equal(cal_con, 0) || Is_equal(cal_con, 1)) {
-        return Single_fraction(Days_30_360_from(d1, d2, Eq(cal_con, Variant::I2(0))), 360);
+        return Single_fraction(Days_30_360_from(d1, d2, Is_equal(cal_con, 0)), 360);
     }
     if (Is_equal(cal_con, 2)) return Single_fraction(Actual_days(d2, d1), 360);
     if (Is_equal(cal_con, 3)) return Single_fraction(Actual_days(d2, d1), 365);
@@ -103,7 +103,7 @@ Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& 
         return n / ((npd - ppd) * cpy);
     }
     if (Is_equal(cal_con, 6)) {
-        Variant n = Variant::I2(Days_30_360_from(d1, d2, Variant::Bool(true))) + Variant::I2(1);
+        Variant n = Variant::I2(Days_30_360_from(d1, d2, true)) + Variant::I2(1);
         return Single_fraction(To_int16(n), 360);
     }
     return Variant();

@@ -8,8 +8,8 @@ namespace fendrel {
 namespace Common {
 // Days from start_date to end_date under 30/360: the European rule when european
 // is True, the US rule otherwise.
-int16_t Days_30_360(double start_date, double end_date, const Variant& european);
 int16_t Days_30_360(double start_date, double end_date, bool european);
+int16_t Days_30_360(double start_date, double end_date, const Variant& european);
 }  // namespace Common
 
 // Day_count_fraction reads a d2 below serial 1000 (1902-09-26) as a year fraction, so the

@@ -155,7 +155,7 @@ Variant Money_market_yield(Variant& mode, Variant& value, Variant pmt_array, Var
     // Column 1 of the copy: the coupon periods from the first payment date.
     Variant_array& copy = pmt_array.array_for_update();
     for (int32_t row = 2; row <= dates.last_row; ++row) {
-        const int16_t days = Common::Days_30_360(dates.first_payment, To_date(copy.at({row, 1})), Variant::Bool(true));
+        const int16_t days = Common::Days_30_360(dates.first_payment, To_date(copy.at({row, 1})), true);
         copy.at({row, 1}) = Variant::R8(To_double(Variant::I2(days) * cpy / Variant::I2(360)));
     }
     const auto value_at = [&](double rate) { return Money_market_value(pmt_array, dates, rate, cpy, basis); };

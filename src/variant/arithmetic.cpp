@@ -129,13 +129,10 @@ Variant Bits_result(int32_t value, const Bits& a, const Bits& b) {
     return Variant::I4(value);
 }
 
-// Three-way comparison; empty when either side is Null.
-std::optional<int> Compare(const Variant& a_in, const Variant& b_in) {
-    // Two numbers compare as doubles: the path below would come to the same.
-    if (a_in.Is_numeric() && b_in.Is_numeric()) {
-        const double x = To_double(a_in), y = To_double(b_in);
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
+int Three_way(double x, double y) { return x < y ? -1 : x > y ? 1 : 0; }
+
+// Three-way comparison of values that are not both numbers; empty when either side is Null.
+std::optional<int> Compare_values(const Variant& a_in, const Variant& b_in) {
     if (a_in.Is_null() || b_in.Is_null()) return std::nullopt;
     Variant a_held, b_held;
     const Variant &a = Resolved(a_in, a_held), &b = Resolved(b_in, b_held);
@@ -144,11 +141,17 @@ std::optional<int> Compare(const Variant& a_in, const Variant& b_in) {
     bool b_text = b.Is_string() || (b.Is_empty() && a.Is_string());
     if (a_text && b_text) {
         std::u16string x = a.Is_string() ? a.text() : u"", y = b.Is_string() ? b.text() : u"";
-        int c = x.compare(y);
+        const int c = x.compare(y);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
-    double x = To_double(a), y = To_double(b);
-    return x < y ? -1 : x > y ? 1 : 0;
+    return Three_way(To_double(a), To_double(b));
+}
+
+// Three-way comparison; empty when either side is Null. Two numbers, the common case,
+// compare as doubles inline: the general path would come to the same.
+inline std::optional<int> Compare(const Variant& a, const Variant& b) {
+    if (a.Is_numeric() && b.Is_numeric()) return Three_way(To_double(a), To_double(b));
+    return Compare_values(a, b);
 }
 
 template <typename Test>
@@ -210,14 +213,8 @@ Variant Le(const Variant& a, const Variant& b) { return Comparison(a, b, [](int 
 Variant Gt(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c > 0; }); }
 Variant Ge(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c >= 0; }); }
 
-bool Is_equal(const Variant& v, int16_t value) {
-    // A number compares as a double: the comparison's own rule, without its Boolean.
-    if (v.Is_numeric() || v.Is_empty()) {
-        const double x = To_double(v);
-        return !(x < value) && !(x > value);
-    }
-    return Is_set(Eq(v, Variant::I2(value)));
-}
+// Eq's test without the Boolean it would make: Null compares as not equal.
+bool Is_equal(const Variant& v, int16_t value) { return Compare(v, Variant::I2(value)) == 0; }
 
 Variant Not(const Variant& a) {
     if (a.Is_null()) return Variant::Null();
