@@ -68,6 +68,11 @@ bool Single_result(Width a, Width b) {
 
 enum class Op { Add, Subtract, Multiply };
 
+template <typename Number>
+Number Applied(Op op, Number x, Number y) {
+    return op == Op::Add ? x + y : op == Op::Subtract ? x - y : x * y;
+}
+
 // A 16-bit, 32-bit or double operand: with a double on either side the result is a double,
 // whatever the operation, so the operands are read as doubles without further steps.
 bool Is_plain_number(const Variant& v) { return v.kind() == Kind::R8 || v.kind() == Kind::I2 || v.kind() == Kind::I4; }
@@ -76,30 +81,16 @@ bool Is_double_operation(const Variant& a, const Variant& b) {
     return Is_plain_number(a) && Is_plain_number(b) && (a.kind() == Kind::R8 || b.kind() == Kind::R8);
 }
 
-bool Is_plain_integer(const Variant& v) { return v.kind() == Kind::I2 || v.kind() == Kind::I4; }
-
 Variant Arithmetic(const Variant& a_in, const Variant& b_in, Op op) {
-    if (Is_double_operation(a_in, b_in)) {
-        const double x = To_double(a_in), y = To_double(b_in);
-        return Variant::R8(Finite(op == Op::Add ? x + y : op == Op::Subtract ? x - y : x * y));
-    }
-    if (Is_plain_integer(a_in) && Is_plain_integer(b_in)) {
-        const int64_t x = Integer_value(a_in), y = Integer_value(b_in);
-        const int64_t r = op == Op::Add ? x + y : op == Op::Subtract ? x - y : x * y;
-        return Integer_result(r, a_in.kind() == Kind::I2 && b_in.kind() == Kind::I2);
-    }
+    if (Is_double_operation(a_in, b_in)) return Variant::R8(Finite(Applied(op, To_double(a_in), To_double(b_in))));
     if (a_in.Is_null() || b_in.Is_null()) return Variant::Null();
     Variant a_held, b_held;
     const Variant &a = Resolved(a_in, a_held), &b = Resolved(b_in, b_held);
     if (a.Is_null() || b.Is_null()) return Variant::Null();
     Width wa = Width_of(a), wb = Width_of(b);
-    if (Is_integer(wa) && Is_integer(wb)) {
-        int64_t x = Integer_value(a), y = Integer_value(b);
-        int64_t r = op == Op::Add ? x + y : op == Op::Subtract ? x - y : x * y;
-        return Integer_result(r, wa == Width::I2 && wb == Width::I2);
-    }
-    double x = To_double(a), y = To_double(b);
-    double r = op == Op::Add ? x + y : op == Op::Subtract ? x - y : x * y;
+    if (Is_integer(wa) && Is_integer(wb))
+        return Integer_result(Applied(op, Integer_value(a), Integer_value(b)), wa == Width::I2 && wb == Width::I2);
+    const double r = Applied(op, To_double(a), To_double(b));
     bool a_date = wa == Width::Date, b_date = wb == Width::Date;
     if (op == Op::Add && (a_date || b_date)) return Date_result(r);
     if (op == Op::Subtract && (a_date != b_date)) return Date_result(r);
