@@ -7,7 +7,7 @@ FUZZ_TARGETS ?= fuzz_methods fuzz_batch fuzz_literal
 FUZZ_SECONDS ?= 3600
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test sanitize fuzz demo bench dll clean
+.PHONY: all deps build test sanitize fuzz demo bench dll python clean
 
 all: build
 
@@ -57,6 +57,10 @@ bench: build
 dll: deps
 	cmake -S windows -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
 	cmake --build $(BUILD)/windows -j $(JOBS) --target fendrel
+
+# The Python package fendrel for /usr/bin/python3 in $(BUILD)/python (PYTHONPATH=$(BUILD)/python).
+python: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target fendrel_python_package
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

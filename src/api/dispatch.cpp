@@ -177,6 +177,14 @@ const Method_entry* Find_method(int32_t dispid) {
     return nullptr;
 }
 
+std::size_t Parameter_index(const Method_entry& method, std::string_view name) {
+    auto it = std::find_if(method.params.begin(), method.params.end(),
+                           [name](const Parameter& p) { return Same_name(p.name, name); });
+    if (it == method.params.end())
+        throw Usage_error(std::string(method.name) + " has no parameter named " + std::string(name));
+    return static_cast<std::size_t>(it - method.params.begin());
+}
+
 std::vector<Variant> Arrange_arguments(const Method_entry& method, std::vector<Variant> positional,
                                        const Named_arguments& named) {
     const std::size_t count = method.params.size();
@@ -187,12 +195,8 @@ std::vector<Variant> Arrange_arguments(const Method_entry& method, std::vector<V
     args.resize(count, Variant::Missing());
     given.resize(count, false);
     for (const auto& [name, value] : named) {
-        auto it = std::find_if(method.params.begin(), method.params.end(),
-                               [&wanted = name](const Parameter& p) { return Same_name(p.name, wanted); });
-        if (it == method.params.end())
-            throw Usage_error(std::string(method.name) + " has no parameter named " + name);
-        std::size_t index = static_cast<std::size_t>(it - method.params.begin());
-        if (given[index]) throw Usage_error("argument " + std::string(it->name) + " given twice");
+        const std::size_t index = Parameter_index(method, name);
+        if (given[index]) throw Usage_error("argument " + std::string(method.params[index].name) + " given twice");
         args[index] = value;
         given[index] = true;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cli.h"
+#include "fendrel/key_figures.h"
 
 namespace fendrel {
 
@@ -12,8 +13,6 @@ namespace {
 // Parameter positions of Cashflow.
 constexpr std::size_t Btype_argument = 2;
 constexpr std::size_t Drate_argument = 15;
-constexpr int16_t Margin_bond_type = 5;
-constexpr int16_t Horizon_marker = 99;
 constexpr int Last_slot = 27;
 
 using Lines = std::vector<std::vector<std::string>>;

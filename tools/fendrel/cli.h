@@ -22,6 +22,10 @@ public:
 
 Variant Parse_literal(const std::string& text);
 
+// A list of values as the literal syntax makes it an array: 1-D with lower bound 0, or,
+// when every item is a 1-D array, a table of those rows with both lower bounds 1.
+Variant Array_of_items(const std::vector<Variant>& items);
+
 // One value in the literal syntax; a 2-D array as an aligned table, one row a line.
 std::string Format_literal(const Variant& v);
 std::string Format_result(const Variant& v);

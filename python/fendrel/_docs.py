@@ -1,0 +1,60 @@
+"""The documentation of the class's methods, from the engine's dispatch table: their
+docstrings, signatures and type stub."""
+
+import inspect
+import textwrap
+
+from ._values import Missing
+
+_TYPE_TEXTS = {"variant": "any value", "date": "a date", "i2": "a 16-bit integer"}
+
+
+def method_docstring(method):
+    """The docstring of a method of the dispatch table: its parameters in order, each with
+    its type, passing and whether it may be left out."""
+    lines = [
+        f"{method['name']} (dispatch id {method['dispid']:#x}).",
+        "",
+        "Arguments go by position or by name; one left out is a missing argument. A",
+        "by-reference argument passed as fendrel.Ref(x) holds afterwards what the method stored.",
+        "",
+        "Parameters:",
+    ]
+    for param in method["params"]:
+        passing = "by value" if param["by_value"] else "by reference"
+        need = "optional" if param["optional"] else "required"
+        lines.append(f"    {param['name']}: {_TYPE_TEXTS[param['type']]}, {passing}, {need}")
+    return "\n".join(lines)
+
+
+def method_signature(method):
+    """The signature help() shows: self, then the parameters, the optional ones Missing."""
+    params = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
+    for param in method["params"]:
+        default = Missing if param["optional"] else inspect.Parameter.empty
+        params.append(inspect.Parameter(param["name"], inspect.Parameter.POSITIONAL_OR_KEYWORD, default=default))
+    return inspect.Signature(params)
+
+
+def stub_text(methods):
+    """The type stub of the module that holds the class, for editors and type checkers."""
+    lines = [
+        '"""The class fendrel and its nine methods (generated from the dispatch table)."""',
+        "",
+        "from typing import Any",
+        "",
+        "class Fendrel:",
+    ]
+    for method in methods:
+        params = ", ".join(["self"] + [p["name"] + (": Any = ..." if p["optional"] else ": Any") for p in method["params"]])
+        doc = textwrap.indent(f'"""{method_docstring(method)}"""', "        ")
+        lines += [f"    def {method['name']}({params}) -> Any:", doc, "        ..."]
+    return "\n".join(lines) + "\n"
+
+
+def write_stub(path):
+    """Writes the type stub of the class to path."""
+    from . import _core
+
+    with open(path, "w", encoding="utf-8") as stub:
+        stub.write(stub_text(_core.methods()))
