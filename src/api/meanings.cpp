@@ -247,8 +247,8 @@ constexpr Parameter_meaning Cashflow_parameters[] = {
     {"xd_date", "ex-dividend rule: 0 none, below 365 days before the next coupon date, else the ex-dividend date; 0 "
                 "when left out",
      Unit::Days_or_date, Ex_dividend},
-    {"x_red", "ex-redemption date: settled on or after it, and it after the previous coupon date, the first "
-              "redemption goes to the seller; 0 (none) when left out",
+    {"x_red", "ex-redemption date: when settlement is on or after it and it follows the previous coupon date, the "
+              "first redemption goes to the seller; 0 (none) when left out",
      Unit::Date},
     {"is_imm", "IMM dates: coupon dates on the third Wednesday of their month, maturity moved to its IMM date; false "
                "when left out",
