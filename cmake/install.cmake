@@ -1,6 +1,6 @@
-# Installation: the library as fendrel::core, its public headers, the command when it is
-# built, and a package configuration, so that another project finds it with
-# find_package(fendrel).
+# Installation: the library as fendrel::core, its public headers, the command with its
+# manual page and bash completion when it is built, and a package configuration, so that
+# another project finds it with find_package(fendrel).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,6 +10,11 @@ install(TARGETS fendrel_core EXPORT fendrel_targets ARCHIVE DESTINATION ${CMAKE_
 install(DIRECTORY include/fendrel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(FENDREL_BUILD_TOOLS)
   install(TARGETS fendrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES tools/fendrel/completion.bash RENAME fendrel
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  if(HELP2MAN)
+    install(FILES ${PROJECT_BINARY_DIR}/fendrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endif()
 install(EXPORT fendrel_targets NAMESPACE fendrel:: FILE fendrelTargets.cmake DESTINATION ${FENDREL_CONFIG_DIR})
 

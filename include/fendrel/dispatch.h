@@ -37,6 +37,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Names compare as automation clients compare them: ignoring the case of ASCII letters.
+bool Same_name(std::string_view a, std::string_view b);
+
+// "; did you mean NAME?" with the name nearest to a mistyped one (fewest letters to insert,
+// drop or change, case ignored), when one is near enough to be meant; else empty.
+std::string Did_you_mean(std::string_view wanted, const std::vector<std::string_view>& names);
+
 const std::vector<Method_entry>& Method_table();
 const Method_entry* Find_method(std::string_view name);  // case-insensitive
 const Method_entry* Find_method(int32_t dispid);
@@ -51,6 +58,9 @@ using Named_arguments = std::vector<std::pair<std::string, Variant>>;
 // one entry per parameter; an omitted one holds the omitted-argument error value.
 std::vector<Variant> Arrange_arguments(const Method_entry& method, std::vector<Variant> positional,
                                        const Named_arguments& named);
+
+// The first required parameter whose argument is omitted, or none.
+const Parameter* Omitted_required_parameter(const Method_entry& method, const std::vector<Variant>& args);
 
 // Calls the method with one argument per parameter. By-reference arguments hold the
 // caller's variables after the call; by-value ones keep what was passed. An omitted

@@ -292,6 +292,7 @@ inline void Default_to(Variant& argument, const Variant& value) {
 // Conversions.
 namespace detail {
 double To_double_of_other_kinds(const Variant& v);
+double To_date_of_other_kinds(const Variant& v);
 }
 // Inline for the kinds the engine reads most, as it does millions of times a second.
 inline double To_double(const Variant& v) {
@@ -305,8 +306,18 @@ inline double To_double(const Variant& v) {
 }
 int16_t To_int16(const Variant& v);
 int16_t To_int16(double x);  // halves to the even neighbour, overflow outside 16 bits
-double To_date(const Variant& v);
-double Checked_date(double serial);  // the serial; outside the supported dates an overflow
+// The supported serial dates.
+constexpr double Min_serial_date = -657434.0;  // 1 January 100
+constexpr double Max_serial_date = 2958465.0;  // 31 December 9999
+// The serial; outside the supported dates an overflow.
+inline double Checked_date(double serial) {
+    if (!(serial >= Min_serial_date && serial < Max_serial_date + 1.0)) Fail(Error_number::Overflow);
+    return serial;
+}
+inline double To_date(const Variant& v) {
+    if (v.kind() == Kind::Date) return Checked_date(v.r8());
+    return detail::To_date_of_other_kinds(v);
+}
 int32_t To_int32(double x);  // halves to the even neighbour, overflow outside 32 bits
 // x; an infinite or NaN x fails with an overflow.
 inline double Finite(double x) {
@@ -345,8 +356,6 @@ bool Is_set(const Variant& v);             // truth test: nonzero; Null and Empt
 bool Is_set_complement(const Variant& v);  // complement test: True or Null
 
 // Date services on the calendar day of a serial date.
-constexpr double Min_serial_date = -657434.0;  // 1 January 100
-constexpr double Max_serial_date = 2958465.0;  // 31 December 9999
 int16_t Year_of(const Variant& d);
 int16_t Month_of(const Variant& d);
 int16_t Day_of(const Variant& d);

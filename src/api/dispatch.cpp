@@ -9,11 +9,46 @@ namespace fendrel {
 
 namespace {
 
-bool Same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+bool Same_letter(char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
 }
+
+// The fewest letters to insert, drop or change to make one name the other.
+std::size_t Edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
+                                   previous[j - 1] + (Same_letter(a[i - 1], b[j - 1]) ? 0 : 1)});
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+}  // namespace
+
+bool Same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), Same_letter);
+}
+
+std::string Did_you_mean(std::string_view wanted, const std::vector<std::string_view>& names) {
+    // A third of the letters wrong, or one letter in a short name, still reads as a typing slip.
+    const std::size_t near_enough = std::max<std::size_t>(1, (wanted.size() + 2) / 3);
+    std::string_view closest;
+    std::size_t closest_distance = near_enough + 1;
+    for (std::string_view name : names) {
+        const std::size_t distance = Edit_distance(wanted, name);
+        if (distance < closest_distance) {
+            closest = name;
+            closest_distance = distance;
+        }
+    }
+    return closest.empty() ? "" : "; did you mean " + std::string(closest) + "?";
+}
+
+namespace {
 
 bool Is_omitted(const Variant& v) { return v.Is_error() && v.error_code() == Omitted_argument_code; }
 
@@ -177,11 +212,20 @@ const Method_entry* Find_method(int32_t dispid) {
     return nullptr;
 }
 
+namespace {
+
+std::string No_such_parameter(const Method_entry& method, std::string_view name) {
+    std::vector<std::string_view> names;
+    for (const Parameter& p : method.params) names.push_back(p.name);
+    return std::string(method.name) + " has no parameter named " + std::string(name) + Did_you_mean(name, names);
+}
+
+}  // namespace
+
 std::size_t Parameter_index(const Method_entry& method, std::string_view name) {
     auto it = std::find_if(method.params.begin(), method.params.end(),
                            [name](const Parameter& p) { return Same_name(p.name, name); });
-    if (it == method.params.end())
-        throw Usage_error(std::string(method.name) + " has no parameter named " + std::string(name));
+    if (it == method.params.end()) throw Usage_error(No_such_parameter(method, name));
     return static_cast<std::size_t>(it - method.params.begin());
 }
 
@@ -220,6 +264,14 @@ bool Is_finite(const Variant& v) {
 }
 
 }  // namespace
+
+// Parameters are taken in order, so the first one omitted is the one that a failure with 449
+// stopped at.
+const Parameter* Omitted_required_parameter(const Method_entry& method, const std::vector<Variant>& args) {
+    for (std::size_t i = 0; i < args.size() && i < method.params.size(); ++i)
+        if (!method.params[i].optional && Is_omitted(args[i])) return &method.params[i];
+    return nullptr;
+}
 
 Variant Invoke(fendrel& object, const Method_entry& method, std::vector<Variant>& args) {
     if (args.size() != method.params.size()) throw Usage_error("wrong number of arguments");

@@ -12,6 +12,15 @@ double Min_value(double x, const Variant& limits);
 // eom_con's stored default, the text "same": one value shared by every call of a thread
 // that stores it, so that storing it allocates nothing (a text is never changed in place).
 const Variant& Same_day_default();
+
+// The serial date start_date moved by n months under the month caps, or with imm to the
+// third Wednesday of the IMM month so reached: what Addmonth computes before its
+// end-of-month rule.
+double Months_added(double start_date, int16_t n, bool imm);
+
+// Whether Addmonth moves its date to the month's end: end_of_m, eom_con "eom" and no IMM
+// rule.
+bool Is_end_of_month_rule(const Variant& end_of_m, const Variant& eom_con, const Variant& is_imm);
 }  // namespace Common
 
 namespace FuncLib {

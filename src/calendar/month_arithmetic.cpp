@@ -40,17 +40,6 @@ int16_t Capped_day(int16_t m2, int16_t day) {
 // Exactly the text "eom", case-sensitive; other texts and numbers keep the day.
 bool Is_eom_option(const Variant& eom_con) { return eom_con.Is_string() && eom_con.text() == u"eom"; }
 
-// Whether the end-of-month rule applies: end_of_m, eom_con "eom" and no IMM rule.
-bool Is_end_of_month_rule(const Variant& end_of_m, const Variant& eom_con, const Variant& is_imm) {
-    // Two Booleans, as most calls pass them: the same logic without the bitwise steps.
-    if (end_of_m.kind() == Kind::Bool && is_imm.kind() == Kind::Bool)
-        return end_of_m.boolean() && Is_eom_option(eom_con) && !is_imm.boolean();
-    // Read left to right, so that end_of_m fails before Not is_imm does.
-    const Variant eom_asked = And(end_of_m, Variant::Bool(Is_eom_option(eom_con)));
-    const Variant end_of_month_rule = And(eom_asked, Not(is_imm));
-    return Is_set(end_of_month_rule);
-}
-
 }  // namespace
 
 namespace Common {
@@ -70,6 +59,28 @@ double Min_value(double x, const Variant& limits) {
     return cur;
 }
 
+bool Is_end_of_month_rule(const Variant& end_of_m, const Variant& eom_con, const Variant& is_imm) {
+    // Two Booleans, as most calls pass them: the same logic without the bitwise steps.
+    if (end_of_m.kind() == Kind::Bool && is_imm.kind() == Kind::Bool)
+        return end_of_m.boolean() && Is_eom_option(eom_con) && !is_imm.boolean();
+    // Read left to right, so that end_of_m fails before Not is_imm does.
+    const Variant eom_asked = And(end_of_m, Variant::Bool(Is_eom_option(eom_con)));
+    const Variant end_of_month_rule = And(eom_asked, Not(is_imm));
+    return Is_set(end_of_month_rule);
+}
+
+double Months_added(double start_date, int16_t n, bool imm) {
+    const Civil_date start = Civil_from_serial(start_date);
+    const auto m = static_cast<int16_t>(start.month), y = static_cast<int16_t>(start.year),
+               d = static_cast<int16_t>(start.day);
+    const int16_t k = Month_offset(m, y, d, n, imm);
+    const int16_t m2 = To_int16(static_cast<double>(m) + k);
+
+    int16_t day = imm ? Imm_day(Make_date(y, m2, 1)) : d;
+    day = Capped_day(m2, day);
+    return Make_date(y, m2, day);
+}
+
 }  // namespace Common
 
 namespace FuncLib {
@@ -80,19 +91,12 @@ Variant Addmonth(Variant& startdate, Variant& number_months, Variant& is_imm, Va
     Default_to(eom_con, Common::Same_day_default());
     Default_to(cal_con, Variant::I2(0));
 
-    const Civil_date start = Civil_from_serial(To_date(startdate));
-    const auto m = static_cast<int16_t>(start.month), y = static_cast<int16_t>(start.year),
-               d = static_cast<int16_t>(start.day);
+    const double start = To_date(startdate);
     const int16_t n = To_int16(number_months);
     const bool imm = Is_set(is_imm);
-    const int16_t k = Month_offset(m, y, d, n, imm);
-    const int16_t m2 = To_int16(static_cast<double>(m) + k);
+    Variant date = Variant::Date(Common::Months_added(start, n, imm));
 
-    int16_t day = imm ? Imm_day(Make_date(y, m2, 1)) : d;
-    day = Capped_day(m2, day);
-    Variant date = Variant::Date(Make_date(y, m2, day));
-
-    if (Is_end_of_month_rule(end_of_m, eom_con, is_imm)) return Month_end(date, cal_con);
+    if (Common::Is_end_of_month_rule(end_of_m, eom_con, is_imm)) return Month_end(date, cal_con);
     return date;
 }
 

@@ -3,6 +3,8 @@
 // sides share.
 #pragma once
 
+#include <optional>
+
 #include "cashflow/cashflow_array.h"
 #include "fendrel/arguments.h"
 #include "fendrel/variant.h"
@@ -54,20 +56,41 @@ struct Schedule {
 
     // The roll of the later payment rows.
     Variant coupon_months;             // months from one payment row to the next, 16-bit
+    // No business-day adjustment and no IMM rule, as two false Booleans: payment dates
+    // fall where the months put them, and the rolls work on serial dates.
+    bool plain_dates = false;
+    bool month_end_rule = false;  // Addmonth's end-of-month rule, which the plain rolls apply
     int16_t rows_per_coupon = 0;       // grid rows from one payment row to the next
     double previous_row_adjusted = 0;  // the adjusted date of the payment row before the one rolled
 };
 
 // The running amounts, filled in as the date side reaches each payment row. The date side
 // writes the dates of the table and the redemption count it starts from.
+// What the later payment rows of a bullet read, as plain numbers: a single coupon rate,
+// numeric margin, nominal and redemption price, no prepayments, no equal coupons, and a
+// coupon calendar code that needs no coupon period. The rows then take the same steps on
+// doubles.
+struct Plain_amounts {
+    double rate;
+    double margin;
+    double face_value;
+    bool face_value_is_integer;  // a 16- or 32-bit nominal, for the sign of a zero amount
+    double redemption_price;
+    double first_redemption;
+    int16_t coupon_calendar_code;
+};
+
 struct Amount_state {
     Variant outstanding = Variant::R8(100.0);  // principal per 100 nominal
     double first_rate = 0;                     // the coupon rate of the first interest period
     Variant redemptions_left;                  // 16-bit
     Cashflow_array table;
+    std::optional<Plain_amounts> plain;        // set when the later rows can take plain numbers
 };
 
 // The amount side, called by the date side at the points where the amounts are due.
+std::optional<Plain_amounts> Plain_amounts_of(const Cashflow_arguments& a, const Schedule& schedule,
+                                              const Amount_state& state);
 void First_period_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state);
 void Later_row_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end);

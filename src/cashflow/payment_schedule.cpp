@@ -171,6 +171,22 @@ int16_t Advance(int16_t row, int16_t rows_per_coupon) {
     return static_cast<int16_t>(advanced);
 }
 
+// The payment date a coupon period after previous, as Addmonth rolls it.
+Variant Rolled(Cashflow_arguments& a, Schedule& schedule, Variant& previous) {
+    if (!schedule.plain_dates) return Add_months(a, schedule, previous, schedule.coupon_months);
+    Variant rolled = Variant::Date(Common::Months_added(To_date(previous), schedule.coupon_months.i2(), false));
+    return schedule.month_end_rule ? FuncLib::Month_end(rolled, schedule.calendar_digit) : rolled;
+}
+
+// Whether the rolls can take the plain way: see Schedule::plain_dates.
+void Choose_plain_dates(Cashflow_arguments& a, Schedule& schedule) {
+    const auto is_false = [](const Variant& v) { return v.kind() == Kind::Bool && !v.boolean(); };
+    schedule.plain_dates = is_false(a.b_day_adj) && is_false(a.is_imm) && schedule.coupon_months.kind() == Kind::I2 &&
+                           schedule.calendar_digit.kind() == Kind::I2;
+    if (schedule.plain_dates)
+        schedule.month_end_rule = Common::Is_end_of_month_rule(schedule.maturity_at_month_end, a.eom_con, a.is_imm);
+}
+
 // A payment row's adjusted date, and the bounds of its interest period.
 struct Period {
     double adjusted, start, end;
@@ -180,11 +196,11 @@ struct Period {
 // the bounds of its interest period.
 Period Roll_row(Cashflow_arguments& a, Schedule& schedule, Cashflow_array& table, int16_t row) {
     const int32_t previous_row = row - schedule.rows_per_coupon;
-    Variant rolled = Add_months(a, schedule, table.date(previous_row), schedule.coupon_months);
-    table.date(row) = rolled;
+    table.date(row) = Rolled(a, schedule, table.date(previous_row));
     const double unadjusted = To_date(table.date(row));
     Period period{};
-    period.adjusted = To_date(Adjusted(a, schedule, unadjusted, schedule.coupon_calendar_code));
+    period.adjusted =
+        schedule.plain_dates ? unadjusted : To_date(Adjusted(a, schedule, unadjusted, schedule.coupon_calendar_code));
     period.end = schedule.adjusted_periods ? period.adjusted : unadjusted;
     period.start = schedule.adjusted_periods ? schedule.previous_row_adjusted : To_date(table.date(previous_row));
     return period;
@@ -195,6 +211,8 @@ Period Roll_row(Cashflow_arguments& a, Schedule& schedule, Cashflow_array& table
 int16_t Later_rows(Cashflow_arguments& a, Schedule& schedule, Amount_state& state) {
     schedule.coupon_months = Variant::I2(To_int16(12.0 / To_double(a.cpy)));
     schedule.rows_per_coupon = To_int16(To_double(a.sp) / To_double(a.cpy));
+    Choose_plain_dates(a, schedule);
+    state.plain = Plain_amounts_of(a, schedule, state);
     int16_t row = To_int16(schedule.first_coupon_row + To_double(a.sp) / To_double(a.cpy));
     for (; row <= schedule.grid_rows; row = Advance(row, schedule.rows_per_coupon)) {
         const Period period = Roll_row(a, schedule, state.table, row);

@@ -2,6 +2,7 @@
 // interest and redemption of every payment row, the outstanding principal and the
 // redemption count; then the result, the table or its key figures.
 #include "amounts/amounts.h"
+#include "daycount/daycount.h"
 #include "cashflow/engine.h"
 #include "keyratios/keyratios.h"
 
@@ -94,7 +95,58 @@ double Later_row_interest(Cashflow_arguments& a, const Schedule& schedule, Amoun
     return rate;
 }
 
+// A 16-bit, 32-bit or double value: what the plain rows take as a number.
+bool Is_plain_number(const Variant& v) { return v.kind() == Kind::I2 || v.kind() == Kind::I4 || v.kind() == Kind::R8; }
+
+// x * y, and an amount scaled to the holding, as the variant operations on doubles do.
+double Product(double x, double y) { return Finite(x * y); }
+double Plain_scaled(double amount, const Plain_amounts& plain) {
+    return Product(Product(amount, plain.face_value), 0.01);
+}
+
+// The redemption of the 16-bit 0, scaled: a 16- or 32-bit nominal keeps it an integer 0,
+// a double one multiplies (and may give -0).
+double Plain_scaled_zero(const Plain_amounts& plain) {
+    return plain.face_value_is_integer ? 0.0 : Plain_scaled(0.0, plain);
+}
+
+// The steps of Later_row_amounts on plain numbers, in the same order.
+void Later_row_plain_amounts(const Plain_amounts& plain, const Schedule& schedule, Amount_state& state, int16_t row,
+                             double period_start, double period_end) {
+    const double rate = Finite(plain.rate + plain.margin);
+    const double fraction =
+        To_double(Common::Fraction_between_dates(period_end, period_start, plain.coupon_calendar_code));
+    const double interest = Product(Product(Product(state.outstanding.r8(), rate), fraction), 0.01);
+    state.table.interest(row) = Variant::R8(Plain_scaled(interest, plain));
+    const double flow_date = To_date(state.table.date(row));
+    const bool redeemed = state.redemptions_left.i2() != 0 && flow_date == To_date(schedule.maturity_date);
+    state.table.redemption(row) =
+        Variant::R8(redeemed ? Plain_scaled(plain.redemption_price, plain) : Plain_scaled_zero(plain));
+    if (flow_date >= plain.first_redemption) Count_down(state.redemptions_left);
+}
+
 }  // namespace
+
+std::optional<Plain_amounts> Plain_amounts_of(const Cashflow_arguments& a, const Schedule& schedule,
+                                              const Amount_state& state) {
+    const bool bullet = a.btype.kind() == Kind::I2 && a.btype.i2() != 2 && a.btype.i2() != 3;
+    const bool single_rate = Is_plain_number(a.sub_rates) || a.sub_rates.kind() == Kind::R4;
+    const bool plain_first_redemption = Is_plain_number(a.fst_red) || a.fst_red.kind() == Kind::Date;
+    const bool plain_code = schedule.coupon_calendar_code.kind() == Kind::I2 &&
+                            schedule.coupon_calendar_code.i2() != 4 && schedule.coupon_calendar_code.i2() != 5;
+    if (!bullet || !single_rate || !Is_plain_number(a.n_marg) || !Is_plain_number(a.face_val) ||
+        !Is_plain_number(a.red_price) || !plain_first_redemption || !plain_code || a.pre_pmt.Is_array() ||
+        a.eq_coup.kind() != Kind::Bool || a.eq_coup.boolean() || state.outstanding.kind() != Kind::R8 ||
+        state.redemptions_left.kind() != Kind::I2 || schedule.maturity_date.kind() != Kind::Date)
+        return std::nullopt;
+    return Plain_amounts{.rate = To_double(a.sub_rates),
+                         .margin = To_double(a.n_marg),
+                         .face_value = To_double(a.face_val),
+                         .face_value_is_integer = a.face_val.kind() != Kind::R8,
+                         .redemption_price = To_double(a.red_price),
+                         .first_redemption = To_double(a.fst_red),
+                         .coupon_calendar_code = schedule.coupon_calendar_code.i2()};
+}
 
 void First_period_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state) {
     state.first_rate = Rate(a.fst_rate, state.table.date(1), a, schedule.calendar_digit, schedule.first_period_start,
@@ -111,6 +163,7 @@ void First_period_amounts(Cashflow_arguments& a, const Schedule& schedule, Amoun
 
 void Later_row_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end) {
+    if (state.plain) return Later_row_plain_amounts(*state.plain, schedule, state, row, period_start, period_end);
     const double rate = Later_row_interest(a, schedule, state, row, period_start, period_end);
     Variant redemption = Redemption(a, schedule, state, row, Variant::R8(rate) + a.n_marg);
     state.table.redemption(row) = Scaled(redemption, a.face_val);

@@ -18,8 +18,10 @@ Variant Single_fraction(int32_t days, double basis) {
     return Variant::R4(static_cast<float>(static_cast<double>(days) / basis));
 }
 
-// The year fraction of two dates under a 16-bit code other than 4 and 5 (which read the
-// coupon period): the steps below on plain numbers, as most calls come.
+}  // namespace
+
+namespace Common {
+
 Variant Fraction_between_dates(double d2, double d1, int16_t cal_con) {
     if (d2 < 1000) return Variant::Date(d2);
     switch (cal_con) {
@@ -31,10 +33,6 @@ Variant Fraction_between_dates(double d2, double d1, int16_t cal_con) {
     default: return Variant();
     }
 }
-
-}  // namespace
-
-namespace Common {
 
 int16_t Days_30_360(double start_date, double end_date, bool european) {
     const Civil_date start = Civil_from_serial(Checked_date(start_date));
@@ -71,6 +69,7 @@ int16_t Days_30_360(double start_date, double end_date, const Variant& european)
 
 void Refuse_early_date(const Variant& date, const std::string& what) {
     // An Empty cell is no date: a grid row without a payment, which adds nothing.
+    if (date.kind() == Kind::Date && date.r8() >= Earliest_engine_date) return;
     if (date.Is_empty() || !Is_set(Lt(date, Variant::R8(Earliest_engine_date)))) return;
     throw Automation_error(Error_number::Invalid_procedure_call,
                            "Invalid procedure call or argument: " + what + " " + Iso_date_text(To_date(date)) +
@@ -87,7 +86,7 @@ Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con) {
 Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy) {
     if (d2.kind() == Kind::Date && d1.kind() == Kind::Date && cal_con.kind() == Kind::I2 && cal_con.i2() != 4 &&
         cal_con.i2() != 5)
-        return Fraction_between_dates(d2.r8(), d1.r8(), cal_con.i2());
+        return Common::Fraction_between_dates(d2.r8(), d1.r8(), cal_con.i2());
     // Below 1000 the value is already a year fraction.
     if (Is_set(Lt(d2, Variant::I2(1000)))) return d2;
     if (Is_equal(cal_con, 0) || Is_equal(cal_con, 1)) {

@@ -43,10 +43,11 @@ struct Flow_terms {
     double time;  // broken_fraction + full_periods
 };
 
-// What the yield solves of one key-ratio call record of a payment row: the years from the
-// first payment date, the same in every solve of the call, and the row's terms in the
-// solve at hand.
+// What the yield solves of one key-ratio call record of a payment row: its amount and the
+// years from the first payment date, the same in every solve of the call, and the row's
+// terms in the solve at hand.
 struct Row_record {
+    std::optional<double> amount;
     std::optional<Variant> years_after_first;
     std::optional<Flow_terms> terms;
 };

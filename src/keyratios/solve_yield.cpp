@@ -33,8 +33,9 @@ struct Flow_setting {
     Variant first;
     int16_t last_row;
     Flow_record& record;                       // by row, from row 2
-    Variant periods_per_year{};                // c + 1, once a flow has worked it out
+    std::optional<double> periods_per_year{};  // c + 1, once a flow has worked it out
     std::optional<Variant> years_to_first{};  // the same for every flow
+    bool all_terms_recorded = false;           // every payment row's terms are in record
 };
 
 // The three sums of one present-value evaluation, t being a flow's time in compounding
@@ -60,12 +61,12 @@ Variant Years_to_first(Variant& first, Variant& settle, Variant& cal_con, Varian
 }
 
 Flow_terms Terms_of(Variant& c, const Variant& cf, const Variant& years_after_first, const Variant& years_to_first,
-                    Variant& periods_per_year) {
+                    std::optional<double>& periods_per_year) {
     // The spans in compounding periods, in double precision: a single-precision fraction
-    // is widened before it is multiplied.
-    periods_per_year = c + Variant::I2(1);
-    const double periods_after_first = To_double(years_after_first) * To_double(periods_per_year);
-    const double periods_to_first = To_double(years_to_first) * To_double(periods_per_year);
+    // is widened before it is multiplied. c + 1 is the same for every flow.
+    if (!periods_per_year) periods_per_year = To_double(c + Variant::I2(1));
+    const double periods_after_first = To_double(years_after_first) * *periods_per_year;
+    const double periods_to_first = To_double(years_to_first) * *periods_per_year;
     // The periods compounded in full up to the flow, and the fraction of the broken first
     // period before them.
     const double full_periods = std::trunc(periods_to_first) + periods_after_first;
@@ -73,17 +74,24 @@ Flow_terms Terms_of(Variant& c, const Variant& cf, const Variant& years_after_fi
     return {To_double(cf), full_periods, broken_fraction, broken_fraction + full_periods};
 }
 
+// A yield per period in percent, and the growth factor of one period at it.
+struct Period_rate {
+    explicit Period_rate(double yield_per_period) : period_yield(yield_per_period), growth(1 + yield_per_period / 100) {}
+    double period_yield;
+    double growth;
+};
+
 // The discount over the broken fraction of the first period: simple or compounded, and
 // the same for every flow of an evaluation, so the choice is made and the power taken once.
 class Broken_period_discount {
 public:
     explicit Broken_period_discount(const Variant& simple) : simple_(simple) {}
 
-    double Divisor(double period_yield, double broken_fraction) {
+    double Divisor(const Period_rate& rate, double broken_fraction) {
         if (!is_simple_) is_simple_ = Is_set(simple_);
-        if (*is_simple_) return 1 + period_yield * broken_fraction / 100;
-        if (!last_ || last_->period_yield != period_yield || last_->broken_fraction != broken_fraction)
-            last_ = Power{period_yield, broken_fraction, Raised(1 + period_yield / 100, broken_fraction)};
+        if (*is_simple_) return 1 + rate.period_yield * broken_fraction / 100;
+        if (!last_ || last_->period_yield != rate.period_yield || last_->broken_fraction != broken_fraction)
+            last_ = Power{rate.period_yield, broken_fraction, Raised(rate.growth, broken_fraction)};
         return last_->value;
     }
 
@@ -96,11 +104,11 @@ private:
     std::optional<Power> last_;
 };
 
-// The flow discounted at period_yield (per period, in percent): over the full periods,
-// then over the broken fraction.
-double Discounted(const Flow_terms& flow, double period_yield, Broken_period_discount& broken_period) {
-    const double discounted = Quotient(flow.amount, Raised(1 + period_yield / 100, flow.full_periods));
-    return Quotient(discounted, broken_period.Divisor(period_yield, flow.broken_fraction));
+// The flow discounted at the period rate: over the full periods, then over the broken
+// fraction.
+double Discounted(const Flow_terms& flow, const Period_rate& rate, Broken_period_discount& broken_period) {
+    const double discounted = Quotient(flow.amount, Raised(rate.growth, flow.full_periods));
+    return Quotient(discounted, broken_period.Divisor(rate, flow.broken_fraction));
 }
 
 // The value of a yield-independent step, recorded the first time it is worked out without
@@ -124,7 +132,9 @@ const Flow_terms& Recorded_terms(Flow_setting& flows, int32_t row, Flow_terms& f
     std::optional<Flow_terms>& recorded = flows.record[index].terms;
     if (recorded) return *recorded;
     const uint64_t messages_before = Messages_shown();
-    const Variant cf = Variant::R8(To_double(Cell(flows.pmt_array, row, 2) + Cell(flows.pmt_array, row, 3)));
+    std::optional<double>& amount = flows.record[index].amount;
+    if (!amount) amount = To_double(Cell(flows.pmt_array, row, 2) + Cell(flows.pmt_array, row, 3));
+    const Variant cf = Variant::R8(*amount);
     Variant fresh_years_after_first, fresh_years_to_first;
     const Variant& years_after_first = Recorded(flows.record[index].years_after_first, fresh_years_after_first, [&] {
         Variant pay_date = Cell(flows.pmt_array, row, 1);
@@ -139,22 +149,40 @@ const Flow_terms& Recorded_terms(Flow_setting& flows, int32_t row, Flow_terms& f
     return *recorded;
 }
 
-// One present-value evaluation at a yield: the three sums over the payment rows.
+// Adds a flow discounted at the period rate to the three sums.
+void Add_flow(Sums& sums, const Flow_terms& flow, const Period_rate& rate, Broken_period_discount& broken_period) {
+    const double discounted = Discounted(flow, rate, broken_period);
+    const double t = flow.time;
+    sums.present_value = Finite(sums.present_value + discounted);
+    sums.time_weighted = Finite(sums.time_weighted + t * discounted);
+    sums.convexity_weighted = Finite(sums.convexity_weighted + (t * t + t) * discounted);
+}
+
+// The rate per period: the same for every flow.
+Period_rate Rate_per_period(const Flow_setting& flows, double yield) {
+    return Period_rate(Quotient(yield, *flows.periods_per_year));
+}
+
+// One present-value evaluation at a yield: the three sums over the payment rows. Once
+// every row's terms are recorded, an evaluation only discounts them.
 Sums Evaluate(Flow_setting& flows, double yield) {
     Sums sums{0, 0, 0};
-    std::optional<double> period_yield;
     Broken_period_discount broken_period(flows.simple);
+    if (flows.all_terms_recorded) {
+        const Period_rate rate = Rate_per_period(flows, yield);
+        for (const Row_record& row : flows.record) Add_flow(sums, *row.terms, rate, broken_period);
+        return sums;
+    }
+    std::optional<Period_rate> rate;
+    bool all_recorded = flows.last_row >= 2;
     for (int32_t row = 2; row <= flows.last_row; ++row) {
         Flow_terms fresh{};
         const Flow_terms& flow = Recorded_terms(flows, row, fresh);
-        // Yield per period in percent: the same for every flow.
-        if (!period_yield) period_yield = To_double(Variant::R8(yield) / flows.periods_per_year);
-        const double discounted = Discounted(flow, *period_yield, broken_period);
-        const double t = flow.time;
-        sums.present_value = Finite(sums.present_value + discounted);
-        sums.time_weighted = Finite(sums.time_weighted + t * discounted);
-        sums.convexity_weighted = Finite(sums.convexity_weighted + (t * t + t) * discounted);
+        all_recorded = all_recorded && &flow != &fresh;
+        if (!rate) rate = Rate_per_period(flows, yield);
+        Add_flow(sums, flow, *rate, broken_period);
     }
+    flows.all_terms_recorded = all_recorded;
     return sums;
 }
 
@@ -199,10 +227,10 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
                             Variant& next_pay, Variant& cpy, Variant& simple) {
     const Variant years_after_first = Years_after_first(pay_date, first, disc, prev_pay, next_pay, cpy);
     const Variant years_to_first = Years_to_first(first, settle, cal_con, prev_pay, next_pay, cpy);
-    Variant periods_per_year;
+    std::optional<double> periods_per_year;
     const Flow_terms flow = Terms_of(c, cf, years_after_first, years_to_first, periods_per_year);
     Broken_period_discount broken_period(simple);
-    const double discounted = Discounted(flow, To_double(y / periods_per_year), broken_period);
+    const double discounted = Discounted(flow, Period_rate(To_double(y / (c + Variant::I2(1)))), broken_period);
     // The flow's time in periods, and the three sums: S0 of the discounted flows, S1
     // weighted by time, S2 by time times time plus one.
     const double t = flow.time;

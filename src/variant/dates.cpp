@@ -32,12 +32,36 @@ static Civil_date Civil_from_days(int64_t z) {
 // Serial 0 is 1899-12-30, which is day -25569 from 1970-01-01.
 static constexpr int64_t Serial_epoch = -25569;
 
+// Civil_from_days for the days of serial dates, in unsigned 32-bit steps without
+// divisions (Neri and Schneider's Euclidean affine form): days are counted from a March
+// 1st far enough back that every serial date's count is positive.
+static Civil_date Civil_from_serial_day(int64_t serial_day) {
+    constexpr uint32_t Shift_eras = 82;  // 82 * 400 years before 1970
+    constexpr int64_t Shift_days = 719468 + 146097 * int64_t{Shift_eras};
+    const auto n = static_cast<uint32_t>(serial_day + Serial_epoch + Shift_days);
+    const uint32_t century_part = 4 * n + 3;
+    const uint32_t century = century_part / 146097;
+    const uint32_t day_of_century = century_part % 146097 / 4;
+    const uint64_t year_part = uint64_t{2939745} * (4 * day_of_century + 3);
+    const auto year_of_century = static_cast<uint32_t>(year_part >> 32);
+    const uint32_t day_of_year = static_cast<uint32_t>(year_part) / 2939745 / 4;  // from March 1st
+    const uint32_t month_part = 2141 * day_of_year + 197913;
+    const uint32_t month = month_part >> 16, day = (month_part & 0xFFFF) / 2141 + 1;
+    const bool january_or_february = day_of_year >= 306;
+    const int64_t year = int64_t{100} * century + year_of_century - 400 * int64_t{Shift_eras} + january_or_february;
+    return {static_cast<int32_t>(year), static_cast<int32_t>(january_or_february ? month - 12 : month),
+            static_cast<int32_t>(day)};
+}
+
 int64_t Serial_from_civil(int64_t year, int32_t month, int32_t day) {
     return Days_from_civil(year, month, day) - Serial_epoch;
 }
 
 Civil_date Civil_from_serial(double serial) {
-    return Civil_from_days(static_cast<int64_t>(std::trunc(serial)) + Serial_epoch);
+    const auto serial_day = static_cast<int64_t>(std::trunc(serial));
+    constexpr auto First_day = static_cast<int64_t>(Min_serial_date), Last_day = static_cast<int64_t>(Max_serial_date);
+    if (serial_day >= First_day && serial_day <= Last_day) return Civil_from_serial_day(serial_day);
+    return Civil_from_days(serial_day + Serial_epoch);
 }
 
 std::string Iso_date_text(double serial) {

@@ -143,12 +143,7 @@ int16_t To_int16(const Variant& v) {
     return To_int16(To_double(v));
 }
 
-double Checked_date(double serial) {
-    if (!(serial >= Min_serial_date && serial < Max_serial_date + 1.0)) Fail(Error_number::Overflow);
-    return serial;
-}
-
-double To_date(const Variant& v) {
+double detail::To_date_of_other_kinds(const Variant& v) {
     if (v.Is_object()) return To_date(Resolved_copy(v));
     if (v.Is_string()) {
         auto serial = Platform().text_to_date(v.text());

@@ -31,8 +31,8 @@ CALLS = [
 
 # (method, positional, named, error number, description)
 FAILURES = [
-    ("Cashflow", (), {}, 449, "Argument not optional"),
-    ("KXNumber_of_days", (dt.date(2001, 3, 1),), {}, 449, "Argument not optional"),
+    ("Cashflow", (), {}, 449, "Argument not optional: settlement"),
+    ("KXNumber_of_days", (dt.date(2001, 3, 1),), {}, 449, "Argument not optional: d1"),
     ("KXAdd_days", ("x", 1, 0), {}, 13, "Type mismatch"),
     ("KXNumber_of_days", (None, dt.date(2001, 1, 1), 0), {}, 94, "Invalid use of Null"),
     ("KXAddmonth", (dt.date(2001, 1, 31), 100000, False), {}, 6, "Overflow"),

@@ -1,20 +1,39 @@
 #include "calls.h"
 
+#include <cmath>
+#include <set>
 #include <sstream>
+
+#include "fendrel/meanings.h"
+#include "key_figures.h"
 
 namespace fendrel {
 
 using nlohmann::json;
 
 const Method_entry& Method_named(const std::string& name) {
-    const Method_entry* m = Find_method(name);
-    if (!m) throw Usage_error("unknown method " + name);
-    return *m;
+    if (const Method_entry* m = Find_method(name)) return *m;
+    std::vector<std::string_view> names;
+    for (const Method_entry& m : Method_table()) names.push_back(m.name);
+    throw Usage_error("unknown method " + name + Did_you_mean(name, names));
 }
+
+namespace {
+
+// The automation error of an omitted required argument, with the parameter's name.
+Automation_error Naming_the_omitted(const Automation_error& e, const Method_entry& method,
+                                    const std::vector<Variant>& args) {
+    const Parameter* omitted = Omitted_required_parameter(method, args);
+    if (e.number() != Error_number::Argument_not_optional || !omitted) return e;
+    return Automation_error(e.number(), std::string(e.what()) + ": " + std::string(omitted->name));
+}
+
+}  // namespace
 
 Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
                   std::function<void(const std::string&)> sink) {
     Call_outcome outcome;
+    outcome.method = &method;
     outcome.args = std::move(args);
     const Message_sink_scope messages(sink ? sink : [&outcome](const std::string& text) {
         outcome.messages.push_back(text);
@@ -23,18 +42,38 @@ Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
     try {
         outcome.result = Invoke(object, method, outcome.args);
     } catch (const Automation_error& e) {
-        outcome.error = e;
+        outcome.error = Naming_the_omitted(e, method, outcome.args);
     } catch (const std::bad_alloc&) {
         outcome.error = Automation_error(7, "Out of memory");
     }
     return outcome;
 }
 
+namespace {
+
+// "figures": {"label": number, ...}: each figure once, in the order of the request.
+void Write_figures(Json_writer& out, const std::vector<Figure_value>& figures) {
+    out.Text(",\"figures\":{");
+    std::set<std::string_view> written;
+    for (const Figure_value& f : figures) {
+        if (!f.figure || !written.insert(f.figure->label).second) continue;
+        if (written.size() > 1) out.Text(",");
+        out.String(std::string(f.figure->label));
+        out.Text(":");
+        out.Real(To_double(f.value));
+    }
+    out.Text("}");
+}
+
+}  // namespace
+
 void Write_response(std::ostream& out, const Call_outcome& outcome) {
     Json_writer response(out);
     if (outcome.result) {
         response.Text("{\"result\":");
         Write_json(response, *outcome.result);
+        if (const auto figures = Key_figures(*outcome.method, *outcome.result, outcome.args))
+            Write_figures(response, *figures);
     } else {
         response.Text("{\"error\":{\"number\":");
         response.Integer(outcome.error->number());
@@ -53,6 +92,45 @@ void Write_response(std::ostream& out, const Call_outcome& outcome) {
         response.String(outcome.messages[i]);
     }
     response.Text("]}");
+}
+
+namespace {
+
+// The ISO form of a whole number that reads as a date written YYYYMMDD; else empty.
+std::string As_compact_date(const Variant& v) {
+    if (v.kind() != Kind::I4 && v.kind() != Kind::R8) return "";
+    const double number = To_double(v);
+    if (number != std::trunc(number) || number < 1000'01'01 || number > 9999'12'31) return "";
+    const auto digits = static_cast<int32_t>(number);
+    const int32_t year = digits / 10000, month = digits / 100 % 100, day = digits % 100;
+    return Is_calendar_day(year, month, day) ? Iso_date_text(static_cast<double>(Serial_from_civil(year, month, day)))
+                                             : "";
+}
+
+// The hint for one argument, or empty.
+std::string Hint(const Parameter_meaning& parameter, const Variant& value) {
+    const std::string name(parameter.name);
+    if (parameter.unit == Unit::Date) {
+        const std::string date = As_compact_date(value);
+        if (!date.empty())
+            return name + "=" + Format_literal(value) + " is a number, read as a serial day; write the date as " + date;
+    }
+    if (parameter.unit == Unit::One_row_table && value.Is_array() && value.array().rank() == 1)
+        return name + " is a one-row table: " + name + "=[" + Format_literal(value) + "]";
+    return "";
+}
+
+}  // namespace
+
+std::vector<std::string> Hints(const Call_outcome& outcome) {
+    std::vector<std::string> hints;
+    const Method_meaning* meaning = Find_method_meaning(outcome.method->name);
+    if (outcome.result || !meaning) return hints;
+    for (std::size_t i = 0; i < meaning->params.size() && i < outcome.args.size(); ++i) {
+        std::string hint = Hint(meaning->params[i], outcome.args[i]);
+        if (!hint.empty()) hints.push_back(std::move(hint));
+    }
+    return hints;
 }
 
 namespace {

@@ -12,22 +12,30 @@
 
 namespace fendrel {
 
+// The method of that name; an unknown one is a usage error that suggests the nearest.
 const Method_entry& Method_named(const std::string& name);
 
 // The outcome of one call, with the caller's variables after it.
 struct Call_outcome {
+    const Method_entry* method = nullptr;
     std::optional<Variant> result;
     std::optional<Automation_error> error;
     std::vector<Variant> args;
     std::vector<std::string> messages;
 };
 
-// Makes one call; messages go to the given sink, or are collected when it is empty.
+// Makes one call; messages go to the given sink, or are collected when it is empty. A
+// failure for an omitted required argument names it.
 Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
                   std::function<void(const std::string&)> sink = {});
 
-// {"result": V, "args": [...], "messages": [...]} or {"error": {...}, "args": ..., "messages": ...}
+// {"result": V, "args": [...], "messages": [...]} or {"error": {...}, "args": ..., "messages": ...};
+// key figures also as "figures": {"label": number, ...} after the result.
 void Write_response(std::ostream& out, const Call_outcome& outcome);
+
+// What a person who made a failed call most likely meant, one line each: a date written
+// as a number, a request row written as a list.
+std::vector<std::string> Hints(const Call_outcome& outcome);
 
 // Requests nest arrays only a few levels deep; deeper input is refused while parsing.
 constexpr std::size_t Max_request_depth = 64;

@@ -26,11 +26,19 @@ Variant Parse_literal(const std::string& text);
 // when every item is a 1-D array, a table of those rows with both lower bounds 1.
 Variant Array_of_items(const std::vector<Variant>& items);
 
+// Whether the day exists: a month of 1 to 12, a day within it, a year of 100 to 9999.
+bool Is_calendar_day(int32_t year, int32_t month, int32_t day);
+
 // One value in the literal syntax; a 2-D array as an aligned table, one row a line.
 std::string Format_literal(const Variant& v);
 std::string Format_result(const Variant& v);
 std::string Format_date(double serial);  // ISO form, or date:SERIAL when it has none
 std::string Format_double(double x);     // shortest round trip, with a '.' or exponent
+
+// Lines of columns parted by two spaces: the first left_columns columns left-aligned, the
+// others right-aligned; no spaces at the ends of lines.
+using Lines = std::vector<std::vector<std::string>>;
+std::string Aligned(const Lines& lines, std::size_t left_columns);
 
 // Puts the cells of one row into row `row` (from 0) of a table whose lower bounds are 1.
 void Set_table_row(Variant_array& table, std::size_t row, const std::vector<Variant>& cells);

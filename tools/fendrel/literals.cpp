@@ -18,7 +18,7 @@ public:
             throw Input_error("bad literal: invalid UTF-8 at byte " + std::to_string(bad + 1));
         Variant v = Value(0);
         Skip_spaces();
-        if (pos_ != s_.size()) Error("unexpected text after the value");
+        if (pos_ != s_.size()) Error(s_[pos_] == ',' ? Comma_fault() : "unexpected text after the value");
         return v;
     }
 
@@ -27,6 +27,15 @@ private:
 
     [[noreturn]] void Error(const std::string& what) const {
         throw Input_error("bad literal '" + s_ + "': " + what);
+    }
+
+    // A comma outside brackets: a decimal comma, or a list without its brackets.
+    std::string Comma_fault() const {
+        std::string decimal = s_;
+        std::replace(decimal.begin(), decimal.end(), ',', '.');
+        const bool one_comma = std::count(s_.begin(), s_.end(), ',') == 1;
+        const std::string as_decimal = one_comma ? "a decimal is written with a point (" + decimal + "), " : "";
+        return "unexpected ','; " + as_decimal + "a list in brackets ([" + s_ + "])";
     }
 
     void Skip_spaces() {
@@ -112,14 +121,33 @@ private:
         }
         if (Starts_like_a_date(w)) {
             auto date = Has_date_form(w) ? Parse_invariant_date(To_utf16(w)) : std::nullopt;
-            if (!date) Error("not a date");
+            if (!date) Error(Date_fault(w));
             return Variant::Date(*date);
         }
+        if (Looks_like_a_date(w)) Error(Date_form);
         return Number(w);
     }
 
+    static constexpr const char* Date_form = "not a date: use YYYY-MM-DD, or YYYY-MM-DDTHH:MM:SS with a time";
+
     static bool Starts_like_a_date(const std::string& w) {
         return w.size() > 4 && std::all_of(w.begin(), w.begin() + 4, Is_digit) && w[4] == '-';
+    }
+
+    static bool Is_date_separator(char c) { return c == '/' || c == '.' || c == '-'; }
+
+    // Digits parted by two or more of / . - in another order of the fields: 31/12/2001.
+    static bool Looks_like_a_date(const std::string& w) {
+        return !w.empty() && Is_digit(w.front()) && std::count_if(w.begin(), w.end(), Is_date_separator) >= 2 &&
+               std::all_of(w.begin(), w.end(), [](char c) { return Is_digit(c) || Is_date_separator(c); });
+    }
+
+    // Why a word that starts as a date is none: a day that does not exist, or another form.
+    static std::string Date_fault(const std::string& w) {
+        if (!Has_date_form(w)) return Date_form;
+        const auto field = [&](std::size_t at, std::size_t length) { return std::stoi(w.substr(at, length)); };
+        if (!Is_calendar_day(field(0, 4), field(5, 2), field(8, 2))) return "not a date: no such day in that month";
+        return Date_form;
     }
 
     // YYYY-MM-DD, optionally with THH:MM or THH:MM:SS (a space may stand for the T), all
@@ -200,6 +228,12 @@ Variant Array_of_items(const std::vector<Variant>& items) {
     Variant_array a = Make_table(static_cast<int32_t>(items.size()), static_cast<int32_t>(columns));
     for (std::size_t r = 0; r < items.size(); ++r) Set_table_row(a, r, items[r].array().cells());
     return Variant::Array(std::move(a));
+}
+
+bool Is_calendar_day(int32_t year, int32_t month, int32_t day) {
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    const Civil_date civil = Civil_from_serial(static_cast<double>(Serial_from_civil(year, month, day)));
+    return civil.month == month && civil.day == day;
 }
 
 void Set_table_row(Variant_array& table, std::size_t row, const std::vector<Variant>& cells) {

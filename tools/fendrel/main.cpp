@@ -1,16 +1,17 @@
-// fendrel: late-bound calls of the class's methods from the shell.
-//   fendrel methods | fendrel call [--json] METHOD ARG... | fendrel batch [--max-line-bytes N]
+// fendrel: late-bound calls of the class's methods from the shell, and what their
+// parameters and codes mean.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 
 #include "calls.h"
 #include "cashflow_output.h"
 #include "line_reader.h"
+#include "reference.h"
 
 using namespace fendrel;
 
@@ -21,12 +22,7 @@ constexpr int Exit_call_failed = 1;
 constexpr int Exit_usage = 2;
 constexpr int Exit_io_failed = 3;
 
-const std::string Usage =
-    "usage: fendrel methods\n"
-    "       fendrel call [--json] METHOD ARG...   (ARG: a literal, or name=literal)\n"
-    "       fendrel batch [--max-line-bytes N]    (JSON requests on standard input, one a line;\n"
-    "                                             lines over N bytes, " +
-    std::to_string(Default_max_line_bytes) + " by default, are refused)\n";
+const std::string See_help = "fendrel --help lists the commands; fendrel help COMMAND|METHOD explains one";
 
 // Reading standard input or writing standard output failed.
 class Io_error : public std::runtime_error {
@@ -39,29 +35,84 @@ void Check_output() {
     if (!std::cout.flush()) throw Io_error(std::string("cannot write the output: ") + std::strerror(errno));
 }
 
-std::string Hex(int32_t id) {
-    std::ostringstream s;
-    s << "0x" << std::hex << static_cast<uint32_t>(id);
-    return s.str();
-}
-
-std::string Describe(const Parameter& p) {
-    std::string s(p.name);
-    if (p.type == Param_type::Date) s += ": date";
-    if (p.type == Param_type::Int16) s += ": i2";
-    if (p.by_value) s += " (by value)";
-    return p.optional ? "[" + s + "]" : s;
-}
-
-int List_methods() {
-    for (const auto& m : Method_table()) {
-        std::cout << Hex(m.dispid) << "  " << m.name << "(";
-        for (std::size_t i = 0; i < m.params.size(); ++i) std::cout << (i ? ", " : "") << Describe(m.params[i]);
-        std::cout << ")\n";
+// CLI11's help, with the usage line of call naming the method and its arguments, which the
+// parser leaves as they stand.
+class Formatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        if (app->get_name() != "call") return CLI::Formatter::make_usage(app, name);
+        return "Usage: " + name + " [OPTIONS] METHOD ARG...\n";
     }
-    return Exit_success;
-}
+};
 
+// The commands, their options and their help.
+struct Command_line {
+    CLI::App app{"Calls of the nine methods of the fixed-income analytics class fendrel, and what their parameters "
+                 "and codes mean.",
+                 "fendrel"};
+    CLI::App* methods;
+    CLI::App* codes;
+    CLI::App* call;
+    CLI::App* batch;
+    CLI::App* help;
+    std::string name;  // of the method, code table or command asked about
+    std::string format = "table";
+    bool json = false;
+    bool markdown = false;
+    std::string max_line_bytes;
+
+    Command_line() {
+        auto formatter = std::make_shared<Formatter>();
+        formatter->column_width(24);
+        formatter->label("SUBCOMMAND", "COMMAND");
+        app.formatter(formatter);
+        app.set_version_flag("--version", "fendrel " FENDREL_VERSION);
+        app.require_subcommand(1);
+        Add_commands();
+        for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
+        // One example a paragraph, so that the manual page made from this help keeps them apart.
+        app.footer("Examples:\n"
+                   "  fendrel call KXNumber_of_days 2001-03-01 2001-02-01 2\n\n"
+                   "  fendrel call Cashflow settlement=2001-03-01 maturity=2005-06-15 btype=1 fst_rate=5 cpy=2\n\n"
+                   "  fendrel help Cashflow\n\n"
+                   "Exit status: 0 success, 1 the call failed (error N: description on standard error), 2 a usage "
+                   "error, 3 the input could not be read or the output not written.");
+    }
+
+    void Add_commands() {
+        methods = app.add_subcommand("methods", "The methods, or one method's parameters and what they mean");
+        methods->add_option("METHOD", name, "A method, as fendrel methods lists them (case-insensitive)")
+            ->type_name("");
+        codes = app.add_subcommand("codes", "The code tables, or one table's values and what they mean");
+        codes->add_option("NAME", name, "A code table, or a parameter that takes one")->type_name("");
+        Add_call();
+        batch = app.add_subcommand("batch", "Calls read as JSON lines on standard input, answered line by line");
+        batch->add_option("--max-line-bytes", max_line_bytes,
+                          "Lines over N bytes are refused unread, " + std::to_string(Default_max_line_bytes) +
+                              " by default")
+            ->type_name("N");
+        batch->footer("A request: {\"method\": \"KXNumber_of_days\", \"args\": [V, ...], \"named\": {\"name\": V}}");
+        help = app.add_subcommand("help", "This help, a command's, or a method's parameters and what they mean");
+        help->add_option("NAME", name, "A command or a method")->type_name("");
+        help->add_flag("--markdown", markdown, "The methods and code tables in Markdown, as the README has them");
+    }
+
+    void Add_call() {
+        call = app.add_subcommand("call", "One late-bound call of a method");
+        call->prefix_command();  // the method and its arguments are taken as they stand
+        call->add_flag("--json", json, "The same as --format json");
+        call->add_option("--format", format, "The result as an aligned table (the default), JSON or CSV")
+            ->check(CLI::IsMember({"table", "json", "csv"}).description(""))
+            ->type_name("table|json|csv");
+        call->footer("Each ARG a literal, by position, or NAME=literal; positional ones first.\n"
+                     "Literals: missing (an omitted argument), empty, null, true, false, 42, 5.25, 2001-03-01,\n"
+                     "2001-03-01T12:00:00, \"eom\" (with the quotes), i2:N, i4:N, r4:X, r8:X, date:SERIAL, "
+                     "error:CODE,\nstr:TEXT, [a, b] (a list from 0), [[a, b], [c, d]] (a table, rows first, from 1).\n"
+                     "fendrel help METHOD lists a method's parameters.");
+    }
+};
+
+// An argument of call that names its parameter: NAME=literal.
 bool Is_named(const std::string& arg) {
     auto eq = arg.find('=');
     if (eq == std::string::npos || eq == 0) return false;
@@ -70,14 +121,19 @@ bool Is_named(const std::string& arg) {
     return true;
 }
 
-int Call_command(std::vector<std::string> words) {
-    bool as_json = false;
-    if (!words.empty() && words.front() == "--json") {
-        as_json = true;
-        words.erase(words.begin());
-    }
+// call METHOD ... --help: the method's help.
+bool Asks_for_help(const std::vector<std::string>& words) {
+    return std::any_of(words.begin(), words.end(), [](const std::string& w) { return w == "--help" || w == "-h"; });
+}
+
+// words: the method, then its arguments, as they stand after call's options.
+int Call_command(const std::vector<std::string>& words, const std::string& format) {
     if (words.empty()) throw Usage_error("call needs a method name");
     const Method_entry& method = Method_named(words.front());
+    if (Asks_for_help(words)) {
+        std::cout << Method_help(method);
+        return Exit_success;
+    }
     std::vector<Variant> positional;
     Named_arguments named;
     for (std::size_t i = 1; i < words.size(); ++i) {
@@ -90,6 +146,7 @@ int Call_command(std::vector<std::string> words) {
         }
     }
     auto args = Arrange_arguments(method, std::move(positional), named);
+    const bool as_json = format == "json";
     std::function<void(const std::string&)> sink;
     if (!as_json) sink = [](const std::string& text) { std::cerr << "message: " << text << std::endl; };
     Call_outcome outcome = Call(method, std::move(args), sink);
@@ -97,18 +154,17 @@ int Call_command(std::vector<std::string> words) {
         Write_response(std::cout, outcome);
         std::cout << '\n';
     } else if (outcome.result) {
-        std::cout << (method.name == "Cashflow" ? Format_cashflow_result(*outcome.result, outcome.args)
-                                                : Format_result(*outcome.result));
+        std::cout << (format == "csv" ? Format_csv_result(method, *outcome.result, outcome.args)
+                                      : Format_table_result(method, *outcome.result, outcome.args));
     } else {
         std::cerr << "error " << outcome.error->number() << ": " << outcome.error->what() << '\n';
+        for (const std::string& hint : Hints(outcome)) std::cerr << "hint: " << hint << '\n';
     }
     return outcome.result ? Exit_success : Exit_call_failed;
 }
 
-std::size_t Max_line_bytes(const std::vector<std::string>& words) {
-    if (words.empty()) return Default_max_line_bytes;
-    if (words.size() != 2 || words[0] != "--max-line-bytes") throw Usage_error("batch takes only --max-line-bytes N");
-    const std::string& text = words[1];
+std::size_t Max_line_bytes(const std::string& text) {
+    if (text.empty()) return Default_max_line_bytes;
     std::size_t bytes = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);
     if (ec != std::errc() || end != text.data() + text.size() || bytes == 0)
@@ -134,29 +190,84 @@ int Batch_command(std::size_t max_line_bytes) {
     return Exit_success;
 }
 
-int Run(const std::string& command, const std::vector<std::string>& words) {
-    if (command == "methods" && words.empty()) return List_methods();
-    if (command == "call") return Call_command(words);
-    if (command == "batch") return Batch_command(Max_line_bytes(words));
-    throw Usage_error("unknown command " + command);
+std::vector<std::string_view> Command_names(const CLI::App& app) {
+    std::vector<std::string_view> names;
+    for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+    return names;
+}
+
+// help: the program's, a command's, a method's, or the Markdown reference.
+int Help_command(const Command_line& line) {
+    if (line.markdown) {
+        std::cout << Markdown_reference();
+        return Exit_success;
+    }
+    if (line.name.empty()) {
+        // The program's own help: App::help would give that of the command being run, help.
+        std::cout << line.app.get_formatter()->make_help(&line.app, "fendrel", CLI::AppFormatMode::Normal);
+        return Exit_success;
+    }
+    for (const CLI::App* command : line.app.get_subcommands({}))
+        if (command->get_name() == line.name) {
+            std::cout << command->help("fendrel");
+            return Exit_success;
+        }
+    if (Find_method(line.name)) {
+        std::cout << Method_help(*Find_method(line.name));
+        return Exit_success;
+    }
+    std::vector<std::string_view> names = Command_names(line.app);
+    for (const Method_entry& m : Method_table()) names.push_back(m.name);
+    throw Usage_error("no command or method " + line.name + Did_you_mean(line.name, names));
+}
+
+int Run(Command_line& line) {
+    if (line.methods->parsed()) {
+        std::cout << (line.name.empty() ? Method_list() : Parameter_list(Method_named(line.name)));
+        return Exit_success;
+    }
+    if (line.codes->parsed()) {
+        std::cout << (line.name.empty() ? Code_table_list() : Code_table_text(Code_table_named(line.name)));
+        return Exit_success;
+    }
+    if (line.call->parsed()) return Call_command(line.call->remaining(), line.json ? "json" : line.format);
+    if (line.batch->parsed()) return Batch_command(Max_line_bytes(line.max_line_bytes));
+    return Help_command(line);
+}
+
+// An unknown command is refused before the parser sees it, with the nearest one.
+void Check_command(const Command_line& line, const std::vector<std::string>& words) {
+    if (words.empty()) throw Usage_error("a command is needed");
+    const std::string& first = words.front();
+    if (first.starts_with("-")) return;
+    const std::vector<std::string_view> names = Command_names(line.app);
+    if (std::find(names.begin(), names.end(), first) == names.end())
+        throw Usage_error("unknown command " + first + Did_you_mean(first, names));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
     try {
-        if (words.empty()) throw Usage_error("a command is needed");
-        std::string command = words.front();
-        words.erase(words.begin());
-        const int status = Run(command, words);
+        Command_line line;
+        Check_command(line, std::vector<std::string>(argv + 1, argv + argc));
+        try {
+            line.app.parse(argc, argv);
+        } catch (const CLI::Success& e) {  // --help and --version
+            line.app.exit(e);
+            Check_output();
+            return Exit_success;
+        } catch (const CLI::ParseError& e) {
+            throw Usage_error(e.what());
+        }
+        const int status = Run(line);
         Check_output();
         return status;
     } catch (const Io_error& e) {
         std::cerr << "fendrel: " << e.what() << '\n';
         return Exit_io_failed;
     } catch (const Usage_error& e) {
-        std::cerr << "fendrel: " << e.what() << '\n' << Usage;
+        std::cerr << "fendrel: " << e.what() << '\n' << See_help << '\n';
     } catch (const Input_error& e) {
         std::cerr << "fendrel: " << e.what() << '\n';
     } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 // Human output of variants, in the literal syntax of arguments.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -65,23 +66,29 @@ std::string Format_literal(const Variant& v) {
 
 static std::string Format_table(const Variant_array& a) {
     const Array_bound rows = a.bounds()[0], columns = a.bounds()[1];
-    std::vector<std::vector<std::string>> text;
-    std::vector<std::size_t> width(static_cast<std::size_t>(columns.count()), 0);
+    Lines text;
     // Counters in 64 bits: a bound may be the largest 32-bit index.
     for (int64_t r = rows.lower; r <= rows.upper; ++r) {
         auto& line = text.emplace_back();
-        for (int64_t c = columns.lower; c <= columns.upper; ++c) {
+        for (int64_t c = columns.lower; c <= columns.upper; ++c)
             line.push_back(Format_literal(a.at({static_cast<int32_t>(r), static_cast<int32_t>(c)})));
-            auto& w = width[static_cast<std::size_t>(c - columns.lower)];
-            w = std::max(w, line.back().size());
-        }
+    }
+    return Aligned(text, 0);
+}
+
+std::string Aligned(const Lines& lines, std::size_t left_columns) {
+    std::vector<std::size_t> width;
+    for (const auto& line : lines) {
+        width.resize(std::max(width.size(), line.size()), 0);
+        for (std::size_t c = 0; c < line.size(); ++c) width[c] = std::max(width[c], line[c].size());
     }
     std::string out;
-    for (const auto& line : text) {
+    for (const auto& line : lines) {
         for (std::size_t c = 0; c < line.size(); ++c) {
-            if (c) out += "  ";
-            out += std::string(width[c] - line[c].size(), ' ') + line[c];
+            const std::string pad(width[c] - line[c].size(), ' ');
+            out += (c ? "  " : "") + (c < left_columns ? line[c] + pad : pad + line[c]);
         }
+        out.erase(out.find_last_not_of(' ') + 1);
         out += '\n';
     }
     return out;

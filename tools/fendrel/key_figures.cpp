@@ -1,0 +1,69 @@
+#include "key_figures.h"
+
+#include <algorithm>
+
+namespace fendrel {
+
+namespace {
+
+constexpr int16_t Margin_bond_type = 5;
+constexpr int16_t Horizon_marker = 99;
+constexpr int Last_slot = 27;
+
+// The caller's variable of the named parameter, when the method has it.
+const Variant* Argument(const Method_entry& method, const std::vector<Variant>& args, std::string_view name) {
+    const auto found = std::find_if(method.params.begin(), method.params.end(),
+                                    [&](const Parameter& p) { return p.name == name; });
+    const auto index = static_cast<std::size_t>(found - method.params.begin());
+    return index < args.size() ? &args[index] : nullptr;
+}
+
+// The request row's cell (1, column), when the request is a table that has it.
+const Variant* Request_cell(const Variant& drate, int32_t column) {
+    if (!drate.Is_array() || drate.array().rank() != 2) return nullptr;
+    const auto& bounds = drate.array().bounds();
+    if (bounds[0].lower > 1 || bounds[0].upper < 1 || column < bounds[1].lower || column > bounds[1].upper)
+        return nullptr;
+    return &drate.array().at({1, column});
+}
+
+// The engine compares the marker with 99 by value, so the text "99" is a marker too.
+bool Is_horizon_request(const Variant& drate) {
+    const Variant* marker = Request_cell(drate, 4);
+    return marker && Is_equal(*marker, Horizon_marker);
+}
+
+// Margin mode is the engine's comparison of the bond type with 5, by value.
+bool Is_margin_mode(const Variant* btype) { return btype && Is_equal(*btype, Margin_bond_type); }
+
+// The return types start in column 4 of the request row, in column 6 in margin mode.
+std::vector<Figure_value> Requested_figures(const Variant_array& figures, const Variant& drate, bool margin_mode) {
+    const int32_t first = margin_mode ? 6 : 4;
+    std::vector<Figure_value> values;
+    for (int64_t element = figures.bounds()[0].lower; element <= figures.bounds()[0].upper; ++element) {
+        const auto i = static_cast<int32_t>(element);  // counted in 64 bits: a bound may be the largest index
+        const Variant* type = Request_cell(drate, first - 1 + i);
+        // The slot of a return type, rounded as the engine rounds it; a result exists only
+        // when every return type named a slot, so the conversion cannot fail here.
+        const int slot = type ? To_int16(*type) : -1;
+        const int return_type = slot >= 0 && slot <= Last_slot ? slot : -1;
+        values.push_back({return_type >= 0 ? Return_type_figure(return_type, margin_mode) : std::nullopt, return_type,
+                          figures.at({i})});
+    }
+    return values;
+}
+
+}  // namespace
+
+std::optional<std::vector<Figure_value>> Key_figures(const Method_entry& method, const Variant& result,
+                                                     const std::vector<Variant>& args) {
+    const Variant* drate = Argument(method, args, "drate");
+    if (!drate) return std::nullopt;
+    if (result.Is_array() && result.array().rank() == 1)
+        return Requested_figures(result.array(), *drate, Is_margin_mode(Argument(method, args, "btype")));
+    if (result.Is_numeric() && Is_horizon_request(*drate))
+        return std::vector<Figure_value>{{Horizon_figure(), -1, result}};
+    return std::nullopt;
+}
+
+}  // namespace fendrel
