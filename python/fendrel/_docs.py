@@ -1,5 +1,5 @@
-"""The documentation of the class's methods, from the engine's dispatch table: their
-docstrings, signatures and type stub."""
+"""The documentation of the class's methods, from the engine's dispatch table and its table
+of meanings: their docstrings, signatures and type stub."""
 
 import inspect
 import textwrap
@@ -7,24 +7,50 @@ import textwrap
 from ._values import Missing
 
 _TYPE_TEXTS = {"variant": "any value", "date": "a date", "i2": "a 16-bit integer"}
+_WIDTH = 88
 
 
 def method_docstring(method):
-    """The docstring of a method of the dispatch table: its parameters in order, each with
-    its type, passing and whether it may be left out."""
+    """The docstring of a method of the dispatch table: what it does and returns, then its
+    parameters in order, each with its type, passing, whether it may be left out, its unit,
+    what it means and the codes it takes."""
     lines = [
-        f"{method['name']} (dispatch id {method['dispid']:#x}).",
+        f"{method['description']}.",
         "",
-        "Arguments go by position or by name; one left out is a missing argument. A",
-        "by-reference argument passed as fendrel.Ref(x) holds afterwards what the method stored.",
+        *_wrapped(f"Result: {method['result']}.", ""),
+        "",
+        f"{method['name']} has dispatch id {method['dispid']:#x}. Arguments go by position or by name; one left",
+        "out is a missing argument. A by-reference argument passed as fendrel.Ref(x) holds",
+        "afterwards what the method stored.",
         "",
         "Parameters:",
     ]
     for param in method["params"]:
         passing = "by value" if param["by_value"] else "by reference"
         need = "optional" if param["optional"] else "required"
-        lines.append(f"    {param['name']}: {_TYPE_TEXTS[param['type']]}, {passing}, {need}")
+        lines.append(f"    {param['name']}: {_TYPE_TEXTS[param['type']]}, {passing}, {need}; unit: {param['unit']}")
+        lines += _wrapped(param["description"], "        ")
+        if param["codes"] is not None:
+            lines += _code_lines(param["codes"], "            ")
     return "\n".join(lines)
+
+
+def _code_lines(table, indent):
+    """A code table's values, each with its meaning and label, and its note."""
+    lines = []
+    for code in table["values"]:
+        label = f" ({code['label']})" if code["label"] else ""
+        lines += _wrapped(f"{code['value']}: {code['meaning']}{label}", indent, "    ")
+    if table["note"]:
+        lines += _wrapped(table["note"], indent)
+    return lines
+
+
+def _wrapped(text, indent, hanging=""):
+    """The text in lines of at most _WIDTH characters, the first indented by indent, the
+    others by indent and hanging."""
+    return textwrap.wrap(text, _WIDTH, initial_indent=indent, subsequent_indent=indent + hanging,
+                         break_long_words=False, break_on_hyphens=False)
 
 
 def method_signature(method):

@@ -9,12 +9,11 @@ from . import _core
 from ._values import Empty, Missing
 from .automation import Fendrel
 
-_LABELS = _core.key_figure_labels()
-_DISCOUNT_MARGIN_TYPE, _DISCOUNT_MARGIN_LABEL = _core.DISCOUNT_MARGIN
-_RETURN_TYPES = {label: return_type for return_type, label in _LABELS.items()}
-_RETURN_TYPES[_DISCOUNT_MARGIN_LABEL] = _DISCOUNT_MARGIN_TYPE
-# Short names of the usual driving types; any key-figure label of a driving type serves too.
-_PRICE_TYPES = {"clean": "clean_price", "dirty": "dirty_price", "yield": "yield_annual"}
+# The labels of the return types, apart and in margin mode, where 2 is the discount margin.
+_LABELS = _core.key_figure_labels(False)
+_MARGIN_LABELS = _core.key_figure_labels(True)
+_RETURN_TYPES = {label: return_type for labels in (_LABELS, _MARGIN_LABELS) for return_type, label in labels.items()}
+_PRICE_TYPES = [code["label"] for code in _core.code_table("driving_type")["values"] if code["label"]]
 
 DEFAULT_FIGURES = ("yield_annual", "yield_semiannual", "macaulay_duration", "modified_duration_annual",
                    "convexity_annual")
@@ -47,7 +46,8 @@ def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT
                 horizon_date=None, simple_first_period=False, **kw):
     """The key figures of a bond at a price, by label: {"yield_annual": ..., ...}.
 
-    price_type: "clean", "dirty", "yield" (annual), or the label of any driving type.
+    price_type: "clean", "dirty", "yield" (annual), or the key-figure label of a driving type
+    ("yield_semiannual", ...), as `fendrel codes driving_type` lists them.
     figures: labels (or return type numbers) of the figures wanted.
     margin_rates: (first period rate, later rate) of a bond with btype=5, which returns the
     discount margin as "discount_margin".
@@ -62,7 +62,7 @@ def key_figure_request(btype, price, price_type="clean", figures=DEFAULT_FIGURES
                        horizon_date=None, simple_first_period=False):
     """Cashflow's drate for these figures of a bond of type btype, and the labels of what
     the call returns, in order."""
-    driving = [price, _return_type(_PRICE_TYPES.get(price_type, price_type))]
+    driving = [price, _driving_type(price_type)]
     if horizon_date is not None:
         return [driving + [horizon_date, _core.HORIZON_MARKER]], [_core.HORIZON_VALUE_LABEL]
     margin_mode = btype == _core.MARGIN_BOND_TYPE
@@ -105,10 +105,19 @@ def _return_type(figure):
         raise ValueError(f"no key figure is labelled {figure!r}; the labels: {', '.join(_RETURN_TYPES)}") from None
 
 
+def _driving_type(price_type):
+    if not isinstance(price_type, str):
+        return price_type
+    driving_type = _core.driving_type(price_type)
+    if driving_type is None:
+        raise ValueError(f"no price type is named {price_type!r}: {', '.join(_PRICE_TYPES)} or the key-figure label "
+                         "of a driving type")
+    return driving_type
+
+
 def _label(return_type, margin_mode):
-    if margin_mode and return_type == _DISCOUNT_MARGIN_TYPE:
-        return _DISCOUNT_MARGIN_LABEL
-    return _LABELS.get(return_type, f"return_type_{return_type}")
+    labels = _MARGIN_LABELS if margin_mode else _LABELS
+    return labels.get(return_type, f"return_type_{return_type}")
 
 
 def _labelled(labels, result):

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "calls.h"
-#include "fendrel/key_figures.h"
+#include "fendrel/meanings.h"
 #include "values.h"
 
 namespace fendrel::python {
@@ -132,22 +132,46 @@ const char* Type_name(Param_type type) {
     return "variant";
 }
 
-// The dispatch table: each method's name, dispatch id and parameters in order.
+// A code table: its name, title, values with their meanings and labels, and its note.
+py::dict Code_table_dict(const Code_table& table) {
+    py::list values;
+    for (const Code_meaning& code : table.values)
+        values.append(py::dict("value"_a = code.value, "meaning"_a = code.meaning, "label"_a = code.label));
+    return py::dict("name"_a = table.name, "title"_a = table.title, "values"_a = values, "note"_a = table.note);
+}
+
+py::object Code_table_named(std::string_view name) {
+    const Code_table* table = Find_code_table(name);
+    return table ? py::object(Code_table_dict(*table)) : py::none();
+}
+
+// The dispatch table with the table of meanings: each method's name, dispatch id, what it
+// does and returns, and its parameters in order with their meanings, units and codes.
 py::list Methods() {
     py::list methods;
     for (const Method_entry& method : Method_table()) {
+        const Method_meaning& meaning = *Find_method_meaning(method.name);
         py::list params;
-        for (const Parameter& p : method.params)
-            params.append(py::dict("name"_a = std::string(p.name), "type"_a = Type_name(p.type),
-                                   "by_value"_a = p.by_value, "optional"_a = p.optional));
-        methods.append(py::dict("name"_a = std::string(method.name), "dispid"_a = method.dispid, "params"_a = params));
+        for (std::size_t i = 0; i < method.params.size(); ++i) {
+            const Parameter& p = method.params[i];
+            const Parameter_meaning& explained = meaning.params[i];
+            params.append(py::dict("name"_a = p.name, "type"_a = Type_name(p.type), "by_value"_a = p.by_value,
+                                   "optional"_a = p.optional, "description"_a = explained.description,
+                                   "unit"_a = explained.unit, "codes"_a = Code_table_named(explained.codes)));
+        }
+        methods.append(py::dict("name"_a = method.name, "dispid"_a = method.dispid,
+                                "description"_a = meaning.description, "result"_a = meaning.result,
+                                "params"_a = params));
     }
     return methods;
 }
 
-py::dict Labels() {
+// The label of each return type that names a key figure, in that mode.
+py::dict Labels(bool margin_mode) {
     py::dict labels;
-    for (const Key_figure_label& figure : Key_figure_labels) labels[py::int_(figure.return_type)] = figure.label;
+    for (int return_type = 0; return_type <= Last_return_type; ++return_type)
+        if (const auto figure = Return_type_figure(return_type, margin_mode))
+            labels[py::int_(return_type)] = figure->label;
     return labels;
 }
 
@@ -183,11 +207,15 @@ PYBIND11_MODULE(_core, module) {
     module.def("variant_json", &Variant_json, "value"_a, "The JSON form of the variant a value passes as.");
     module.def("json_variant", &Json_variant, "text"_a, "The value of a variant in its JSON form.");
     module.def("parse_literal", &Literal, "text"_a, "A value in the command line's literal syntax.");
-    module.def("methods", &Methods, "The dispatch table: each method's name, dispatch id and parameters.");
-    module.def("key_figure_labels", &Labels, "The label of each return type of a key-ratio request.");
+    module.def("methods", &Methods,
+               "The dispatch table: each method's name, dispatch id, meaning and parameters with their meanings.");
+    module.def("code_table", &Code_table_named, "name"_a,
+               "The code table of that name or of a parameter that takes it, or None.");
+    module.def("key_figure_labels", &Labels, "margin_mode"_a,
+               "The label of each return type of a key-ratio request that names a figure.");
+    module.def("driving_type", &fendrel::Driving_type_named, "price_type"_a,
+               "The driving type a price type names, or None.");
     module.attr("MARGIN_BOND_TYPE") = fendrel::Margin_bond_type;
-    module.attr("DISCOUNT_MARGIN") = py::make_tuple(fendrel::Discount_margin_label.return_type,
-                                                    fendrel::Discount_margin_label.label);
     module.attr("HORIZON_MARKER") = fendrel::Horizon_marker;
-    module.attr("HORIZON_VALUE_LABEL") = fendrel::Horizon_value_label;
+    module.attr("HORIZON_VALUE_LABEL") = fendrel::Horizon_figure().label;
 }

@@ -66,6 +66,8 @@ def test_key_figures_by_label(price, price_type, figures, keywords, expected):
 # (keywords, the exception, part of its message)
 BAD_REQUESTS = [
     ({"figures": ("yield",)}, ValueError, "no key figure is labelled 'yield'"),
+    ({"price_type": "par"}, ValueError, "no price type is named 'par': yield, clean, dirty or"),
+    ({"price_type": "macaulay_duration"}, ValueError, "no price type is named 'macaulay_duration'"),
     ({"btype": 5}, ValueError, "margin_rates go with btype=5"),
     ({"margin_rates": (4, 4.5)}, ValueError, "margin_rates go with btype=5"),
 ]

@@ -1,6 +1,7 @@
 """The class through the dispatch table: arguments by position and by name, errors with
-their numbers, write-back into Ref, messages as warnings, the documentation from the table,
-and batch requests in-process answered as `fendrel batch` answers them."""
+their numbers, write-back into Ref, messages as warnings, the documentation from the tables
+of methods and meanings, and batch requests in-process answered as `fendrel batch` answers
+them."""
 
 import ast
 import datetime as dt
@@ -146,6 +147,32 @@ def test_methods_have_the_parameters_the_command_lists():
         method = getattr(fendrel.Fendrel, name)
         assert list(inspect.signature(method).parameters)[1:] == names, line
         assert all(f"    {param}: " in method.__doc__ for param in names), line
+
+
+# (method, parameter, part of its meaning, part of a code's meaning, as its help says them)
+DOCUMENTED = [
+    ("Cashflow", "btype", "bond type; 0 (a simple annual table) when left out",
+     "3: annuity: from fst_red on, each redemption date repays the part of a level payment above the interest"),
+    ("Cashflow", "drate", "key-figure request", "column 2: driving type"),
+    ("KXNumber_of_days", "cal_con", "calendar convention: 2, 3 and 4 count calendar days", "2: actual/360"),
+    ("KXBusiness_day", "sat_sun", "weekend code", "1: Saturday is a business day, Sunday is not"),
+    ("KXAddmonth", "eom_con", "end-of-month option", '"same": the day of the month is kept'),
+    ("KXCf_keyratios", "drate", "key-figure request", "column 4 on: return types, one key figure each"),
+]
+
+
+def parameter_section(doc, parameter):
+    """The lines of a docstring about one parameter, joined by single spaces."""
+    lines = doc.splitlines()
+    start = lines.index(next(line for line in lines if line.startswith(f"    {parameter}: ")))
+    end = next((i for i in range(start + 1, len(lines)) if not lines[i].startswith("     ")), len(lines))
+    return " ".join(" ".join(lines[start:end]).split())
+
+
+@pytest.mark.parametrize("method, parameter, meaning, code", DOCUMENTED)
+def test_docstrings_say_what_parameters_and_codes_mean(method, parameter, meaning, code):
+    section = parameter_section(getattr(fendrel.Fendrel, method).__doc__, parameter)
+    assert meaning in section and code in section, section
 
 
 def test_type_stub_declares_the_methods():

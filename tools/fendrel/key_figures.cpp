@@ -6,10 +6,6 @@ namespace fendrel {
 
 namespace {
 
-constexpr int16_t Margin_bond_type = 5;
-constexpr int16_t Horizon_marker = 99;
-constexpr int Last_slot = 27;
-
 // The caller's variable of the named parameter, when the method has it.
 const Variant* Argument(const Method_entry& method, const std::vector<Variant>& args, std::string_view name) {
     const auto found = std::find_if(method.params.begin(), method.params.end(),
@@ -46,7 +42,7 @@ std::vector<Figure_value> Requested_figures(const Variant_array& figures, const 
         // The slot of a return type, rounded as the engine rounds it; a result exists only
         // when every return type named a slot, so the conversion cannot fail here.
         const int slot = type ? To_int16(*type) : -1;
-        const int return_type = slot >= 0 && slot <= Last_slot ? slot : -1;
+        const int return_type = slot >= 0 && slot <= Last_return_type ? slot : -1;
         values.push_back({return_type >= 0 ? Return_type_figure(return_type, margin_mode) : std::nullopt, return_type,
                           figures.at({i})});
     }
