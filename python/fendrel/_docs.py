@@ -19,9 +19,9 @@ def method_docstring(method):
         "",
         *_wrapped(f"Result: {method['result']}.", ""),
         "",
-        f"{method['name']} has dispatch id {method['dispid']:#x}. Arguments go by position or by name; one left",
-        "out is a missing argument. A by-reference argument passed as fendrel.Ref(x) holds",
-        "afterwards what the method stored.",
+        *_wrapped(f"{method['name']} has dispatch id {method['dispid']:#x}. Arguments go by position or by "
+                  "name; one left out is a missing argument. A by-reference argument passed as fendrel.Ref(x) "
+                  "holds afterwards what the method stored.", ""),
         "",
         "Parameters:",
     ]
@@ -65,7 +65,7 @@ def method_signature(method):
 def stub_text(methods):
     """The type stub of the module that holds the class, for editors and type checkers."""
     lines = [
-        '"""The class fendrel and its nine methods (generated from the dispatch table)."""',
+        '"""The class fendrel and its nine methods (generated from the dispatch table and the table of meanings)."""',
         "",
         "from typing import Any",
         "",
