@@ -53,10 +53,14 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
 	scripts/bench $(BUILD)
 
-# The automation server fendrel.dll, cross-built with MinGW-w64 into $(BUILD)/windows.
+# The automation server fendrel.dll, cross-built with MinGW-w64 for 64-bit and 32-bit
+# Windows into $(BUILD)/windows/x64 and $(BUILD)/windows/x86.
+WINDOWS_BITNESSES = x64 x86
 dll: deps
-	cmake -S windows -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
-	cmake --build $(BUILD)/windows -j $(JOBS) --target fendrel
+	@for bitness in $(WINDOWS_BITNESSES); do \
+	  cmake -S windows -B $(BUILD)/windows/$$bitness -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-$$bitness.cmake \
+	  && cmake --build $(BUILD)/windows/$$bitness -j $(JOBS) --target fendrel || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
