@@ -37,6 +37,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Names compare as automation clients compare them: ignoring the case of ASCII letters.
+bool Same_name(std::string_view a, std::string_view b);
+
 const std::vector<Method_entry>& Method_table();
 const Method_entry* Find_method(std::string_view name);  // case-insensitive
 const Method_entry* Find_method(int32_t dispid);

@@ -7,13 +7,13 @@
 
 namespace fendrel {
 
-namespace {
-
 bool Same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
+
+namespace {
 
 bool Is_omitted(const Variant& v) { return v.Is_error() && v.error_code() == Omitted_argument_code; }
 

@@ -1,0 +1,82 @@
+// What the methods, their parameters and the codes they take mean, in one table: the
+// command line's help, the README's reference section, the Python module's docstrings and
+// the type library's help strings are all made from it. Plain data of static storage.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace fendrel {
+
+// The units a parameter is measured in, as the table names them.
+namespace Unit {
+inline constexpr std::string_view Date = "date";
+inline constexpr std::string_view Dates = "list of dates";
+inline constexpr std::string_view Days = "days";
+inline constexpr std::string_view Days_or_date = "days or date";
+inline constexpr std::string_view Months = "months";
+inline constexpr std::string_view Percent = "percent a year";
+inline constexpr std::string_view Percent_or_table = "percent a year, or a rate table";
+inline constexpr std::string_view Percentage_points = "percentage points";
+inline constexpr std::string_view Percent_of_nominal = "percent of nominal";
+inline constexpr std::string_view Amount = "amount";
+inline constexpr std::string_view Per_year = "per year";
+inline constexpr std::string_view Flag = "flag";
+inline constexpr std::string_view Code = "code";
+inline constexpr std::string_view Text = "text";
+inline constexpr std::string_view Table = "table";
+inline constexpr std::string_view One_row_table = "one-row table";
+}  // namespace Unit
+
+// One value of a code, or one column of a table argument, and what it means. For a
+// return type, label is the name of its key figure (empty for every other code).
+struct Code_meaning {
+    std::string_view value;  // "0", "9 or more", "any other", "column 1", ...
+    std::string_view meaning;
+    std::string_view label = {};
+};
+
+// A named table of codes: day counts, business-day conventions, bond types, ...
+struct Code_table {
+    std::string_view name;   // as `fendrel codes NAME` takes it
+    std::string_view title;  // one line
+    std::span<const Code_meaning> values;
+    std::string_view note = {};  // what holds beyond the single values; may be empty
+};
+
+struct Parameter_meaning {
+    std::string_view name;         // as in the dispatch table
+    std::string_view description;  // one line
+    std::string_view unit;         // one of Unit
+    std::string_view codes = {};   // the code table of its values, or empty
+};
+
+struct Method_meaning {
+    std::string_view name;
+    std::string_view description;  // one line
+    std::string_view result;       // one line
+    std::span<const Parameter_meaning> params;  // in the dispatch table's order
+};
+
+// Every method, in the dispatch table's order.
+std::span<const Method_meaning> Method_meanings();
+const Method_meaning* Find_method_meaning(std::string_view name);  // case-insensitive
+
+std::span<const Code_table> Code_tables();
+// A code table by its name or by the name of a parameter that takes it; case-insensitive.
+const Code_table* Find_code_table(std::string_view name);
+
+// The key figure of a return type or of a horizon request: its label (the key of the
+// command line's JSON figures, the Python module's names) and its meaning.
+struct Key_figure {
+    std::string_view label;
+    std::string_view meaning;
+};
+
+// None for a return type that names no figure. margin_mode: the request of a bond of
+// type 5, where return type 2 is the discount margin.
+std::optional<Key_figure> Return_type_figure(int return_type, bool margin_mode);
+Key_figure Horizon_figure();
+
+}  // namespace fendrel

@@ -1,0 +1,418 @@
+// The meanings of the methods, their parameters and codes, beside the dispatch table that
+// names and orders the parameters. Option words and messages appear as the engine has them.
+#include "fendrel/meanings.h"
+
+#include <algorithm>
+#include <string>
+
+#include "fendrel/dispatch.h"
+
+namespace fendrel {
+
+namespace {
+
+// Names of the code tables, as parameters refer to them.
+constexpr std::string_view Day_counts = "day_count";
+constexpr std::string_view Calendar_code = "cal_conv";
+constexpr std::string_view Bond_types = "btype";
+constexpr std::string_view Business_days = "business_day";
+constexpr std::string_view Weekends = "weekend";
+constexpr std::string_view Month_end_words = "eom_con";
+constexpr std::string_view Ex_dividend = "xd_date";
+constexpr std::string_view Driving_types = "driving_type";
+constexpr std::string_view Return_types = "return_type";
+constexpr std::string_view Request = "drate";
+constexpr std::string_view Rate_table = "rate_table";
+constexpr std::string_view Prepayments = "pre_pmt";
+constexpr std::string_view Cashflow_table = "pmt_array";
+
+// The key figures: a driving type and a return type of the same number name the same one.
+constexpr std::string_view Yield_annual = "yield to maturity, annual compounding";
+constexpr std::string_view Yield_semiannual = "yield to maturity, semi-annual compounding";
+constexpr std::string_view Money_market_yield = "money-market yield";
+constexpr std::string_view Simple_yield = "simple yield";
+constexpr std::string_view Current_yield_clean = "current yield on the clean price";
+constexpr std::string_view Current_yield_dirty = "current yield on the dirty price";
+constexpr std::string_view Clean_price = "clean price";
+constexpr std::string_view Dirty_price = "dirty price";
+constexpr Key_figure Discount_margin{"discount_margin", "discount margin"};
+constexpr Key_figure Horizon_value{"horizon_value", "horizon value"};
+// The value under which the return-type table lists return type 2 in margin mode.
+constexpr std::string_view Margin_mode_type_2 = "2 (btype=5)";
+
+constexpr Code_meaning Day_count_codes[] = {
+    {"0", "30E/360: a 31st counts as the 30th at both ends; days / 360"},
+    {"1", "30/360, US rule: a 31st counts as the 30th at the start, and at the end when the start is a 30th or 31st; "
+          "days / 360"},
+    {"2", "actual/360: calendar days / 360"},
+    {"3", "actual/365: calendar days / 365"},
+    {"4", "actual/actual per coupon period: calendar days / ((npd - ppd) * cpy)"},
+    {"5", "year fraction as 4; days counted as 1"},
+    {"6", "(30E/360 days + 1) / 360; days counted as 1"},
+    {"any other", "days counted as 1; no year fraction (empty)"},
+};
+
+constexpr Code_meaning Calendar_code_digits[] = {
+    {"units digit", "calendar convention (see day_count) of the accrued interest, the dates and the key figures, and "
+                    "of the coupons unless cal_acc_only is set"},
+    {"tens digit", "compounding periods a year of the accrued interest; 0 is simple accrual"},
+};
+
+constexpr Code_meaning Bond_type_codes[] = {
+    {"0", "simple annual table from settlement, maturity, fst_rate and face_val alone; as 1 when settlement is on or "
+          "after maturity"},
+    {"1", "bullet: the whole principal repaid at maturity at red_price"},
+    {"2", "equal instalments: from fst_red on, each redemption date repays the outstanding over the dates left"},
+    {"3", "annuity: from fst_red on, each redemption date repays the part of a level payment above the interest"},
+    {"5", "bullet with discount-margin figures: drate carries two reference rates and its return types start in "
+          "column 6; cal_acc_only is false when left out"},
+    {"any other", "as 1"},
+};
+
+constexpr Code_meaning Business_day_codes[] = {
+    {"0", "following: the first business day on or after the date"},
+    {"1", "modified following: following, unless that is in a later month; then preceding"},
+    {"2", "preceding: the last business day on or before the date"},
+    {"3", "modified preceding: preceding, unless that is in an earlier month; then following"},
+    {"4", "nearest: the nearer of following and preceding; a tie goes to following"},
+    {"5", "nearest within the month: as 4, with 30 days added to a distance for each month it crosses"},
+    {"any other", "as 0"},
+};
+
+constexpr Code_meaning Weekend_codes[] = {
+    {"0", "Saturday and Sunday are no business days"},
+    {"1", "Saturday is a business day, Sunday is not"},
+    {"2", "Sunday is a business day, Saturday is not"},
+    {"3", "Saturday and Sunday are business days"},
+    {"any other", "as 0"},
+};
+
+constexpr Code_meaning Month_end_word_codes[] = {
+    {"\"eom\"", "dates move to the end of their month when the end-of-month rule is asked for (end_of_m; in Cashflow "
+                "a maturity on a month end) and is_imm is not set"},
+    {"\"same\"", "the day of the month is kept, at most 27 in February and 30 in a 30-day month"},
+    {"any other", "as \"same\" (the word is compared exactly, case included)"},
+};
+
+constexpr Code_meaning Ex_dividend_codes[] = {
+    {"0", "no ex-dividend period"},
+    {"below 365", "days: ex-dividend when settlement lies within that many days (under the calendar digit) before the "
+                  "next coupon date"},
+    {"365 or more", "a date: ex-dividend when settlement is on or after it and it lies after the previous coupon date"},
+};
+
+constexpr Code_meaning Driving_type_codes[] = {
+    {"0", Yield_annual},
+    {"1", Yield_semiannual},
+    {"2", "money-market yield; with btype=5 the discount margin over the two reference rates"},
+    {"3", Simple_yield},
+    {"4", Current_yield_clean},
+    {"5", Current_yield_dirty},
+    {"6", "none: the message \"Driving type 6 not implemented\" and an empty result"},
+    {"7", Clean_price},
+    {"8", Dirty_price},
+    {"9 or more", "none: an empty result"},
+};
+
+constexpr Code_meaning Return_type_codes[] = {
+    {"0", Yield_annual, "yield_annual"},
+    {"1", Yield_semiannual, "yield_semiannual"},
+    {"2", Money_market_yield, "money_market_yield"},
+    {Margin_mode_type_2, Discount_margin.meaning, Discount_margin.label},
+    {"3", Simple_yield, "simple_yield"},
+    {"4", Current_yield_clean, "current_yield_clean"},
+    {"5", Current_yield_dirty, "current_yield_dirty"},
+    {"6", "none: the message \"Returntype 6 not implemented\" and an empty result"},
+    {"7", Clean_price, "clean_price"},
+    {"8", Dirty_price, "dirty_price"},
+    {"9", "Macaulay duration", "macaulay_duration"},
+    {"10", "modified duration, annual compounding", "modified_duration_annual"},
+    {"11", "price change per percentage point, annual compounding", "price_change_per_point_annual"},
+    {"12", "modified duration, semi-annual compounding", "modified_duration_semiannual"},
+    {"13", "price change per percentage point, semi-annual compounding", "price_change_per_point_semiannual"},
+    {"14", "convexity, annual compounding", "convexity_annual"},
+    {"15", "price change from convexity per percentage point, annual compounding", "convexity_price_change_annual"},
+    {"16", "convexity, semi-annual compounding", "convexity_semiannual"},
+    {"17", "price change from convexity per percentage point, semi-annual compounding",
+     "convexity_price_change_semiannual"},
+    {"18 to 27", "none: 0"},
+};
+
+constexpr Code_meaning Request_cells[] = {
+    {"column 1", "driving value: a yield or margin in percent, or a price (see driving_type)"},
+    {"column 2", "driving type"},
+    {"column 3", "simple first period: true discounts the broken first period with simple interest"},
+    {"column 4 on", "return types, one key figure each"},
+    {"btype=5: column 4", "reference rate in percent for the broken first period"},
+    {"btype=5: column 5", "reference rate in percent for every later period"},
+    {"btype=5: column 6 on", "return types, one key figure each"},
+    {"[[RATE, TYPE, DATE, 99]]", "horizon request: the value at DATE of the flows paid up to it, reinvested at RATE "
+                                 "percent, compounded semi-annually when TYPE is 1, else annually"},
+};
+
+constexpr Code_meaning Rate_table_columns[] = {
+    {"column 1", "key from which the rate holds: a date, or a year fraction from settlement when the first key is "
+                 "below 1000"},
+    {"column 2", "rate in percent a year"},
+};
+
+constexpr Code_meaning Prepayment_columns[] = {
+    {"column 1", "payment date of the prepayment"},
+    {"column 2", "part of the outstanding prepaid, in percent, after that date's regular redemption"},
+    {"column 3", "price of the prepaid part, in percent"},
+};
+
+constexpr Code_meaning Cashflow_table_columns[] = {
+    {"column 1", "date: settlement in row 1, a payment date in every other row"},
+    {"column 2", "redemption paid on that date, prepayments included"},
+    {"column 3", "interest paid on that date; in row 1 minus the accrued interest"},
+};
+
+constexpr Code_table Tables[] = {
+    {Day_counts, "Calendar conventions (cal_con, and the units digit of cal_conv): how days are counted and made a "
+                 "year fraction",
+     Day_count_codes,
+     "Codes 2, 3 and 4 step calendar days, every other code twelve 30-day months. Year fractions are single-precision "
+     "except under 4 and 5."},
+    {Calendar_code, "The combined calendar code of Cashflow: 10 * compounding + calendar convention",
+     Calendar_code_digits, "12: actual/360, accrued interest compounded once a year; 3: actual/365, simple accrual."},
+    {Bond_types, "Bond types of Cashflow", Bond_type_codes,
+     "Whatever the type, the last payment row repays all that is still outstanding."},
+    {Business_days, "Business-day conventions (bus_day_con): where a date on a non-business day moves",
+     Business_day_codes},
+    {Weekends, "Weekend codes (sat_sun)", Weekend_codes},
+    {Month_end_words, "End-of-month option words (eom_con)", Month_end_word_codes},
+    {Ex_dividend, "The ex-dividend rule of Cashflow (xd_date): ex-dividend, the next coupon goes to the seller",
+     Ex_dividend_codes},
+    {Driving_types, "Driving types: what the driving value in column 1 of drate is", Driving_type_codes},
+    {Return_types, "Return types: the key figures a request asks for, with their labels", Return_type_codes,
+     "A return type is rounded to a whole number, halves to even; outside 0 to 27 the call fails with error 9. With "
+     "btype=5 the return types start in column 6 of drate, not 4."},
+    {Request, "The key-figure request drate: a one-row table [[...]]", Request_cells,
+     "A list [a, b, ...] is no request: write its one row as a table, drate=[[a, b, ...]]."},
+    {Rate_table, "A rate that changes in steps (fst_rate, sub_rates): one number, or a table of rows [key, rate]",
+     Rate_table_columns,
+     "Rows in ascending key order. A row's rate holds after its key; the first row's at its key too; before it the "
+     "rate is 0."},
+    {Prepayments, "Prepayments of Cashflow (pre_pmt): a table of rows [date, percent, price]", Prepayment_columns,
+     "Anything that is not a table means no prepayments."},
+    {Cashflow_table, "The cash-flow table that Cashflow returns and KXCf_keyratios reads: rows [date, redemption, "
+                     "interest]",
+     Cashflow_table_columns,
+     "Amounts are for the nominal face_val. The clean price is the dirty price plus cell (1,3)."},
+};
+
+// Parameters that several methods share with one meaning.
+constexpr Parameter_meaning Is_imm_rule{"is_imm",
+                                        "IMM rule: dates fall on the third Wednesday of their month; it wins over the "
+                                        "end-of-month rule",
+                                        Unit::Flag};
+constexpr Parameter_meaning End_of_month{"end_of_m", "asks for the end-of-month rule of eom_con; false when left out",
+                                         Unit::Flag};
+constexpr Parameter_meaning Month_end_word{
+    "eom_con",
+    "end-of-month option: \"eom\" moves dates to the end of their month when end_of_m is set, \"same\" keeps the day; "
+    "\"same\" when left out",
+    Unit::Text, Month_end_words};
+constexpr Parameter_meaning Month_end_calendar{
+    "cal_con",
+    "calendar convention, which decides what is a month end (the 30th under the 30/360 codes); 0 when left out",
+    Unit::Code, Day_counts};
+constexpr Parameter_meaning Coupons_per_year{"cpy", "coupons per year", Unit::Per_year};
+constexpr Parameter_meaning Later_date{"d2", "the later date", Unit::Date};
+constexpr Parameter_meaning Earlier_date{"d1", "the earlier date", Unit::Date};
+
+constexpr Parameter_meaning Cashflow_parameters[] = {
+    {"settlement", "settlement date of the holding: the date of row 1", Unit::Date},
+    {"maturity", "maturity date: the last payment date (its IMM date when is_imm is set)", Unit::Date},
+    {"btype", "bond type; 0 (a simple annual table) when left out", Unit::Code, Bond_types},
+    {"fst_rate", "coupon rate of the current period, or a rate table; the coupon of the simple annual table; 0 when "
+                 "left out",
+     Unit::Percent_or_table, Rate_table},
+    {"prev_d", "previous coupon date, the start of the current period; worked out from maturity and cpy when left out "
+               "or not before settlement",
+     Unit::Date},
+    {"next_d", "next coupon date after settlement; worked out from maturity and cpy when left out; one not after "
+               "settlement is dropped with prev_d",
+     Unit::Date},
+    {"sub_rates", "coupon rate of every later period, or a rate table; fst_rate when left out", Unit::Percent_or_table,
+     Rate_table},
+    {"n_marg", "margin added to the rate of every later period (and of an annuity's first redemption); 0 when left out",
+     Unit::Percentage_points},
+    {"cpy", "coupons per year, 1 to 23: a coupon period is 12 / cpy months; 1 when left out or 0", Unit::Per_year},
+    {"red_price", "redemption price; 100 when left out", Unit::Percent_of_nominal},
+    {"cal_conv", "calendar convention (units digit) plus 10 times the compounding of the accrued interest; 0 when left "
+                 "out",
+     Unit::Code, Calendar_code},
+    {"xd_date", "ex-dividend rule: 0 none, below 365 days before the next coupon date, else the ex-dividend date; 0 "
+                "when left out",
+     Unit::Days_or_date, Ex_dividend},
+    {"x_red", "ex-redemption date: settled on or after it, and it after the previous coupon date, the first "
+              "redemption goes to the seller; 0 (none) when left out",
+     Unit::Date},
+    {"is_imm", "IMM dates: coupon dates on the third Wednesday of their month, maturity moved to its IMM date; false "
+               "when left out",
+     Unit::Flag},
+    {"cal_acc_only", "the calendar convention governs the accrued interest only; coupons and discounting use 0; true "
+                     "when left out, false for btype=5",
+     Unit::Flag},
+    {"drate", "key-figure request [[value, driving type, simple first period, return types...]]: key figures instead "
+              "of the table",
+     Unit::One_row_table, Request},
+    {"face_val", "nominal of the holding: every amount is scaled by face_val / 100; 100 when left out", Unit::Amount},
+    {"fst_red", "first redemption date of equal instalments and annuities; the first coupon date when left out or 0",
+     Unit::Date},
+    {"last_red", "last redemption date, which with fst_red sets the number of redemptions; maturity when left out or 0",
+     Unit::Date},
+    {"b_day_adj", "moves payment dates onto business days; false when left out", Unit::Flag},
+    {"sat_sun", "weekend code: which of Saturday and Sunday are business days; 0 (neither) when left out", Unit::Code,
+     Weekends},
+    {"pre_pmt", "prepayments: a table of rows [date, percent of the outstanding, price]; none when left out",
+     Unit::Table, Prepayments},
+    {"bus_day_con", "business-day convention; 0 (following) when left out", Unit::Code, Business_days},
+    {"Adj_pmts", "interest periods run between the adjusted payment dates (true) or the unadjusted ones; b_day_adj "
+                 "when left out",
+     Unit::Flag},
+    {"eq_coup", "equal coupons: each coupon is rate / cpy of the outstanding, whatever the days; false when left out",
+     Unit::Flag},
+    {"eom_con",
+     "\"eom\": when maturity is a month end, coupon dates are month ends; \"same\" (when left out) keeps the day",
+     Unit::Text, Month_end_words},
+    {"f_hol", "fixed holidays: dates whose month and day recur every year; none when left out", Unit::Dates},
+    {"v_hol", "single holidays: exact dates; none when left out", Unit::Dates},
+    {"sp", "grid rows per year, a whole multiple of cpy; the rows between payments stay empty; cpy when left out",
+     Unit::Per_year},
+};
+
+constexpr Parameter_meaning Pay_date_parameters[] = {
+    {"settlement", "the date to place on the coupon grid", Unit::Date},
+    {"maturity_date", "maturity date: the grid runs back from it in steps of 12 / cpy months", Unit::Date},
+    Coupons_per_year,
+    Is_imm_rule,
+    End_of_month,
+    Month_end_word,
+    Month_end_calendar,
+};
+
+constexpr Parameter_meaning Day_count_fraction_parameters[] = {
+    {"d2", "the later date; below 1000 it is a year fraction already and comes back as it is", Unit::Date},
+    Earlier_date,
+    {"cal_con", "calendar convention", Unit::Code, Day_counts},
+    {"ppd", "previous pay date, read under codes 4 and 5 only (else the message \"previous pay date missing\")",
+     Unit::Date},
+    {"npd", "next pay date, read under codes 4 and 5 only (else the message \"next pay date missing\")", Unit::Date},
+    {"cpy", "coupons per year, read under codes 4 and 5 only (else the message \"coupons per year missing\")",
+     Unit::Per_year},
+};
+
+constexpr Parameter_meaning Addmonth_parameters[] = {
+    {"startdate", "the date to move", Unit::Date},
+    {"number_months", "months to add; negative goes back", Unit::Months},
+    Is_imm_rule,
+    End_of_month,
+    Month_end_word,
+    Month_end_calendar,
+};
+
+constexpr Parameter_meaning Number_of_days_parameters[] = {
+    Later_date,
+    Earlier_date,
+    {"cal_con", "calendar convention: 2, 3 and 4 count calendar days, 0 30E/360 days, any other 30/360 days (US rule)",
+     Unit::Code, Day_counts},
+};
+
+constexpr Parameter_meaning Business_day_parameters[] = {
+    {"pay_date", "the date to adjust", Unit::Date},
+    {"b_day_adj", "adjusts when true (or null); false, 1 or empty give pay_date back as it came", Unit::Flag},
+    {"sat_sun", "weekend code: which of Saturday and Sunday are business days", Unit::Code, Weekends},
+    {"cal_con", "not used: days are stepped as calendar days", Unit::Code, Day_counts},
+    {"bus_day_con", "business-day convention", Unit::Code, Business_days},
+    {"f_hol", "fixed holidays: dates whose month and day recur every year; [] for none", Unit::Dates},
+    {"v_hol", "single holidays: exact dates; [] for none", Unit::Dates},
+};
+
+constexpr Parameter_meaning Cf_keyratios_parameters[] = {
+    {"pmt_array", "cash-flow table as Cashflow returns it", Unit::Table, Cashflow_table},
+    {"red_price", "redemption price, for the simple yield", Unit::Percent_of_nominal},
+    {"drate", "key-figure request [[value, driving type, simple first period, return types...]]", Unit::One_row_table,
+     Request},
+    {"cal_con", "calendar convention of the time to maturity and a simple first period; 3 gives money-market figures "
+                "365 days a year, others 360; 0 when left out",
+     Unit::Code, Day_counts},
+    {"cpy", "coupons per year; 1 when left out", Unit::Per_year},
+};
+
+constexpr Parameter_meaning Add_days_parameters[] = {
+    {"d", "the start date", Unit::Date},
+    {"n", "days to add, negative goes back; 30/360 stepping leaves the days below one 30-day month in it",
+     Unit::Days},
+    {"cal_con", "calendar convention: 2, 3 and 4 add calendar days, any other code steps twelve 30-day months",
+     Unit::Code, Day_counts},
+};
+
+constexpr std::string_view Date_result = "a date";
+
+constexpr Method_meaning Methods[] = {
+    {"Cashflow", "Cash flows of a bond holding as a table of dates, redemptions and interest, or its key figures",
+     "the cash-flow table (see pmt_array); with drate the key figures in the order asked for, or the horizon value",
+     Cashflow_parameters},
+    {"KXNext_pay_date", "The first coupon date after settlement on the grid that runs back from maturity", Date_result,
+     Pay_date_parameters},
+    {"KXPrevious_pay_date", "The coupon date one period before the next one: the start of the current period",
+     Date_result, Pay_date_parameters},
+    {"KXDay_count_fraction", "The year fraction between two dates under a calendar convention",
+     "a year fraction, single-precision except under codes 4 and 5; empty for a code outside the table",
+     Day_count_fraction_parameters},
+    {"KXAddmonth", "A date moved by whole months under the month caps, the end-of-month rule and the IMM rule",
+     Date_result, Addmonth_parameters},
+    {"KXNumber_of_days", "The number of days between two dates under a calendar convention",
+     "a whole number of days, negative when d2 is before d1", Number_of_days_parameters},
+    {"KXBusiness_day", "A date moved onto a business day under a weekend code, a convention and two holiday lists",
+     "the adjusted date, or pay_date as it came when b_day_adj does not ask for adjustment", Business_day_parameters},
+    {"KXCf_keyratios",
+     "Key figures of a cash-flow table from Cashflow; simple and current yields take a coupon of 10, as the table "
+     "carries no rate",
+     "the key figures in the order asked for, the horizon value, or empty", Cf_keyratios_parameters},
+    {"KXAdd_days", "A date moved by a number of days: calendar days, or days of twelve 30-day months", Date_result,
+     Add_days_parameters},
+};
+
+}  // namespace
+
+std::span<const Method_meaning> Method_meanings() { return Methods; }
+
+const Method_meaning* Find_method_meaning(std::string_view name) {
+    for (const Method_meaning& method : Methods)
+        if (Same_name(method.name, name)) return &method;
+    return nullptr;
+}
+
+std::span<const Code_table> Code_tables() { return Tables; }
+
+const Code_table* Find_code_table(std::string_view name) {
+    const auto named = [](std::string_view wanted) -> const Code_table* {
+        for (const Code_table& table : Tables)
+            if (Same_name(table.name, wanted)) return &table;
+        return nullptr;
+    };
+    if (const Code_table* table = named(name)) return table;
+    for (const Method_meaning& method : Methods)
+        for (const Parameter_meaning& parameter : method.params)
+            if (!parameter.codes.empty() && Same_name(parameter.name, name)) return named(parameter.codes);
+    return nullptr;
+}
+
+std::optional<Key_figure> Return_type_figure(int return_type, bool margin_mode) {
+    const std::string value = margin_mode && return_type == 2 ? std::string(Margin_mode_type_2)
+                                                              : std::to_string(return_type);
+    const auto& values = Find_code_table(Return_types)->values;
+    const auto found = std::find_if(values.begin(), values.end(), [&](const Code_meaning& code) {
+        return code.value == value && !code.label.empty();
+    });
+    if (found == values.end()) return std::nullopt;
+    return Key_figure{found->label, found->meaning};
+}
+
+Key_figure Horizon_figure() { return Horizon_value; }
+
+}  // namespace fendrel
