@@ -1,6 +1,6 @@
-// The type library checked against the dispatch table: the library's name, version and
-// platform, the creatable class, the hidden dual interface and each method's name,
-// dispatch id, slot and parameters. Shared by the client of the registered server and by
+// The type library checked against the dispatch table and the table of meanings: the
+// library's name, version, platform and help string, the creatable class, the hidden dual
+// interface and each method's name, dispatch id, slot, parameters and help string. Shared by the client of the registered server and by
 // the check of a server file of either bitness.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "help_text.h"
 #include "type_library.h"
 
 namespace fendrel {
@@ -56,9 +57,13 @@ inline void Check_methods(ITypeInfo* vtable_info) {
             Check(false, "function description of slot " + std::to_string(slot));
             continue;
         }
-        BSTR name = nullptr;
-        vtable_info->GetDocumentation(function->memid, &name, nullptr, nullptr, nullptr);
+        BSTR name = nullptr, help = nullptr;
+        vtable_info->GetDocumentation(function->memid, &name, &help, nullptr, nullptr);
         Check(Narrow(name) == method.name, "slot " + std::to_string(slot) + " is " + std::string(method.name));
+        const Method_meaning* meaning = Find_method_meaning(method.name);
+        Check(meaning && Narrow(help) == Method_help(*meaning),
+              std::string(method.name) + " help string from the table of meanings: " + Narrow(help));
+        SysFreeString(help);
         Check(function->memid == method.dispid, std::string(method.name) + " dispatch id");
         // The reader gives slot offsets in its own pointer size, whatever the library was made for.
         Check(function->oVft == static_cast<SHORT>((7 + slot) * sizeof(void*)), std::string(method.name) + " slot");
@@ -76,10 +81,20 @@ inline void Check_type_library(ITypeLib* library, SYSKIND platform) {
           "type library version 1.0, locale 0x0409");
     Check(attributes->syskind == platform, "type library platform " + std::to_string(attributes->syskind));
     library->ReleaseTLibAttr(attributes);
-    BSTR name = nullptr;
-    library->GetDocumentation(-1, &name, nullptr, nullptr, nullptr);
+    BSTR name = nullptr, help = nullptr;
+    library->GetDocumentation(-1, &name, &help, nullptr, nullptr);
     Check(Narrow(name) == "dremvale", "type library name");
+    Check(SysStringLen(help) > 0, "type library help string");
     SysFreeString(name);
+    SysFreeString(help);
+    for (const GUID* type : {&CLSID_fendrel, &IID__fendrel}) {
+        Com_ref<ITypeInfo> info;
+        BSTR type_help = nullptr;
+        if (SUCCEEDED(library->GetTypeInfoOfGuid(*type, reinterpret_cast<ITypeInfo**>(info.out()))))
+            info->GetDocumentation(MEMBERID_NIL, nullptr, &type_help, nullptr, nullptr);
+        Check(SysStringLen(type_help) > 0, *type == CLSID_fendrel ? "class help string" : "interface help string");
+        SysFreeString(type_help);
+    }
 
     Com_ref<ITypeInfo> class_info;
     library->GetTypeInfoOfGuid(CLSID_fendrel, reinterpret_cast<ITypeInfo**>(class_info.out()));
