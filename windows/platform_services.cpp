@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -32,8 +33,9 @@ std::optional<Message_route> Route_named(const std::wstring& name) {
 
 std::wstring Environment_setting() {
     wchar_t value[32] = {};
-    DWORD length = GetEnvironmentVariableW(Message_route_variable, value, 32);
-    return length > 0 && length < 32 ? value : L"";
+    const DWORD capacity = static_cast<DWORD>(std::size(value));
+    DWORD length = GetEnvironmentVariableW(Message_route_variable, value, capacity);
+    return length > 0 && length < capacity ? value : L"";
 }
 
 std::wstring Registry_setting(HKEY root) {
