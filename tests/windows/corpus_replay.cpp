@@ -28,6 +28,7 @@ namespace {
 // the server's write-back shows in them as in the command's answer.
 Call_outcome Call_server(IDispatch* server, const Method_entry& method, const std::vector<Variant>& args) {
     Call_outcome outcome;
+    outcome.method = &method;
     std::vector<Owned_variant> variables(args.size());
     std::vector<VARIANT> references(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -60,6 +61,8 @@ Call_outcome Call_server(IDispatch* server, const Method_entry& method, const st
         SysFreeString(details.bstrDescription);
     }
     for (const Owned_variant& variable : variables) outcome.args.push_back(From_variant(variable.value));
+    // Answered in the command's form, which names an omitted argument.
+    if (outcome.error) outcome.error = Naming_the_omitted(*outcome.error, method, outcome.args);
     return outcome;
 }
 

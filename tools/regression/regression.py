@@ -171,6 +171,9 @@ def figure_differences(a, b, path="answer"):
         if a["value"] != b["value"]:
             yield path, a["value"], b["value"], abs(ordered(a["value"], a["vt"] == "R4")
                                                     - ordered(b["value"], b["vt"] == "R4"))
+    elif isinstance(a, float) and isinstance(b, float):  # a labelled figure, a double
+        if a != b:
+            yield path, a, b, abs(ordered(a, False) - ordered(b, False))
     elif isinstance(a, dict) and isinstance(b, dict) and a.keys() == b.keys():
         for key in a:
             if key != "text":  # a date's text follows its value
