@@ -294,6 +294,10 @@ namespace detail {
 double To_double_of_other_kinds(const Variant& v);
 double To_date_of_other_kinds(const Variant& v);
 }
+// A 16-bit, 32-bit or double value: a number that any operation reads as it stands.
+inline bool Is_plain_number(const Variant& v) {
+    return v.kind() == Kind::R8 || v.kind() == Kind::I2 || v.kind() == Kind::I4;
+}
 // Inline for the kinds the engine reads most, as it does millions of times a second.
 inline double To_double(const Variant& v) {
     switch (v.kind()) {

@@ -95,9 +95,6 @@ double Later_row_interest(Cashflow_arguments& a, const Schedule& schedule, Amoun
     return rate;
 }
 
-// A 16-bit, 32-bit or double value: what the plain rows take as a number.
-bool Is_plain_number(const Variant& v) { return v.kind() == Kind::I2 || v.kind() == Kind::I4 || v.kind() == Kind::R8; }
-
 // x * y, and an amount scaled to the holding, as the variant operations on doubles do.
 double Product(double x, double y) { return Finite(x * y); }
 double Plain_scaled(double amount, const Plain_amounts& plain) {

@@ -230,6 +230,8 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
     std::optional<double> periods_per_year;
     const Flow_terms flow = Terms_of(c, cf, years_after_first, years_to_first, periods_per_year);
     Broken_period_discount broken_period(simple);
+    // The caller's yield is divided as a variant: a single-precision y over a 16-bit c + 1
+    // stays single, which the double periods_per_year would not.
     const double discounted = Discounted(flow, Period_rate(To_double(y / (c + Variant::I2(1)))), broken_period);
     // The flow's time in periods, and the three sums: S0 of the discounted flows, S1
     // weighted by time, S2 by time times time plus one.

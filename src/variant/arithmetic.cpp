@@ -73,10 +73,8 @@ Number Applied(Op op, Number x, Number y) {
     return op == Op::Add ? x + y : op == Op::Subtract ? x - y : x * y;
 }
 
-// A 16-bit, 32-bit or double operand: with a double on either side the result is a double,
-// whatever the operation, so the operands are read as doubles without further steps.
-bool Is_plain_number(const Variant& v) { return v.kind() == Kind::R8 || v.kind() == Kind::I2 || v.kind() == Kind::I4; }
-
+// With a double on either side of two plain numbers the result is a double, whatever the
+// operation, so the operands are read as doubles without further steps.
 bool Is_double_operation(const Variant& a, const Variant& b) {
     return Is_plain_number(a) && Is_plain_number(b) && (a.kind() == Kind::R8 || b.kind() == Kind::R8);
 }
