@@ -20,6 +20,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Reading the input or writing the output failed.
+class Io_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 Variant Parse_literal(const std::string& text);
 
 // Whether the day exists: a month of 1 to 12, a day within it, a year of 100 to 9999.
