@@ -7,7 +7,7 @@ FUZZ_TARGETS ?= fuzz_methods fuzz_batch fuzz_literal
 FUZZ_SECONDS ?= 3600
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test sanitize fuzz demo bench dll clean
+.PHONY: all deps build test sanitize fuzz demo bench dll dist clean
 
 all: build
 
@@ -53,10 +53,24 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
 	scripts/bench $(BUILD)
 
-# The automation server fendrel.dll, cross-built with MinGW-w64 into $(BUILD)/windows.
-dll: deps
-	cmake -S windows -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
-	cmake --build $(BUILD)/windows -j $(JOBS) --target fendrel
+# The automation server fendrel.dll, cross-built with MinGW-w64 for 64-bit and 32-bit
+# Windows into $(BUILD)/windows/x64 and $(BUILD)/windows/x86.
+# The help strings of its type library come from typelib_help, built here first.
+WINDOWS_BITNESSES = x64 x86
+dll: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target typelib_help
+	@for bitness in $(WINDOWS_BITNESSES); do \
+	  cmake -S windows -B $(BUILD)/windows/$$bitness -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-$$bitness.cmake \
+	        -DFENDREL_TYPELIB_HELP=$(abspath $(BUILD))/typelib_help \
+	  && cmake --build $(BUILD)/windows/$$bitness -j $(JOBS) --target fendrel fendrel-setup || exit 1; \
+	done
+
+# The release folder: dist/fendrel-<version>-windows.zip with both servers, both setup
+# programs, README-windows.txt and the help, at the version of the project.
+dist: dll
+	cmake -DWINDOWS_BUILD=$(abspath $(BUILD))/windows -DTYPELIB_HELP=$(abspath $(BUILD))/typelib_help \
+	      -DVERSION=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(BUILD)/CMakeCache.txt) -DOUTPUT=$(CURDIR)/dist \
+	      -P cmake/windows-dist.cmake
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) dist

@@ -1,8 +1,8 @@
-# Cross compilation for 64-bit Windows with MinGW-w64 (Debian's mingw-w64 packages).
+# Cross compilation for Windows with MinGW-w64 (Debian's mingw-w64 packages): the part
+# both bitnesses share, included by the toolchain files mingw-w64-x64.cmake and
+# mingw-w64-x86.cmake once they have set MINGW_TRIPLET and CMAKE_SYSTEM_PROCESSOR.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${MINGW_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)

@@ -175,34 +175,40 @@ std::vector<Array_bound> Bounds_of(SAFEARRAY* array) {
     return bounds;
 }
 
-Variant From_reference(const VARIANT& reference);
+// References that lead to references and arrays nested in arrays end at this depth: a
+// cell that refers to itself, or to a cell that refers back, would otherwise recurse until
+// the stack of the host's thread runs out.
+constexpr int Max_nesting = 64;
 
-Variant Element_of(BYTE* cell, VARTYPE type) {
-    if (type == VT_VARIANT) return From_variant(*reinterpret_cast<VARIANT*>(cell));
+Variant Converted(const VARIANT& value, int depth);
+Variant From_reference(const VARIANT& reference, int depth);
+
+Variant Element_of(BYTE* cell, VARTYPE type, int depth) {
+    if (type == VT_VARIANT) return Converted(*reinterpret_cast<VARIANT*>(cell), depth);
     VARIANT reference;
     VariantInit(&reference);
     V_VT(&reference) = static_cast<VARTYPE>(type | VT_BYREF);
     V_BYREF(&reference) = cell;
-    return From_reference(reference);
+    return From_reference(reference, depth);
 }
 
 // Both layouts keep the cells with the first index running fastest, so the cells
 // correspond one to one in storage order. An array that was never sized has no
 // dimensions.
-Variant From_safearray(SAFEARRAY* array) {
+Variant From_safearray(SAFEARRAY* array, int depth) {
     if (!array) return Variant::Array(Variant_array());
     Variant_array result(Bounds_of(array));
     VARTYPE type = VT_EMPTY;
     Check(SafeArrayGetVartype(array, &type));
     Array_access access(array);
     for (std::size_t k = 0; k < result.cells().size(); ++k)
-        result.cells()[k] = Element_of(access.data() + k * array->cbElements, type);
+        result.cells()[k] = Element_of(access.data() + k * array->cbElements, type, depth);
     return Variant::Array(std::move(result));
 }
 
-Variant From_reference(const VARIANT& reference) {
-    if (V_VT(&reference) == (VT_BYREF | VT_VARIANT)) return From_variant(*V_VARIANTREF(&reference));
-    if (V_VT(&reference) & VT_ARRAY) return From_safearray(*V_ARRAYREF(&reference));
+Variant From_reference(const VARIANT& reference, int depth) {
+    if (V_VT(&reference) == (VT_BYREF | VT_VARIANT)) return Converted(*V_VARIANTREF(&reference), depth);
+    if (V_VT(&reference) & VT_ARRAY) return From_safearray(*V_ARRAYREF(&reference), depth);
     Owned_variant value;
     Check(VariantCopyInd(&value.value, const_cast<VARIANT*>(&reference)));
     return From_scalar(value.value);
@@ -292,13 +298,16 @@ void Store_typed(const VARIANT& reference, VARTYPE type, const Variant& value) {
     converted.release();
 }
 
-}  // namespace
-
-Variant From_variant(const VARIANT& value) {
-    if (V_VT(&value) & VT_BYREF) return From_reference(value);
-    if (V_VT(&value) & VT_ARRAY) return From_safearray(V_ARRAY(&value));
+Variant Converted(const VARIANT& value, int depth) {
+    if (depth > Max_nesting) Fail(Error_number::Type_mismatch);
+    if (V_VT(&value) & VT_BYREF) return From_reference(value, depth + 1);
+    if (V_VT(&value) & VT_ARRAY) return From_safearray(V_ARRAY(&value), depth + 1);
     return From_scalar(value);
 }
+
+}  // namespace
+
+Variant From_variant(const VARIANT& value) { return Converted(value, 0); }
 
 void To_variant(const Variant& value, VARIANT& out) {
     switch (value.kind()) {

@@ -13,7 +13,8 @@ namespace fendrel {
 
 // The value of an automation value, following a reference. An object stays an
 // object, to be resolved by the engine through its default member or enumerated as a
-// collection; kinds the engine does not know become the nearest kind it knows.
+// collection; kinds the engine does not know become the nearest kind it knows. A chain
+// of references, or of arrays in arrays, deeper than 64 fails with a type mismatch.
 Variant From_variant(const VARIANT& value);
 
 // Stores value into out, which must hold nothing (VT_EMPTY); out then owns it.

@@ -3,8 +3,3 @@
 
 #include "fendrel/dispatch.h"
 #include "fendrel/variant.h"
-
-namespace fendrel {
-
-
-}  // namespace fendrel

@@ -1,5 +1,5 @@
-// The module's entry points: the class object of fendrel, and the answer to whether
-// the module may be unloaded.
+// The module's entry points: the class object of fendrel, the answer to whether the
+// module may be unloaded, and its machine-wide registration.
 #include <windows.h>
 #include <ole2.h>
 
@@ -8,6 +8,7 @@
 #include "type_library.h"
 #include "module.h"
 #include "platform_services.h"
+#include "registration.h"
 
 namespace fendrel {
 
@@ -81,3 +82,7 @@ STDAPI DllGetClassObject(REFCLSID class_id, REFIID interface_id, void** object) 
 }
 
 STDAPI DllCanUnloadNow() { return Module_in_use() ? S_FALSE : S_OK; }
+
+STDAPI DllRegisterServer() { return Register_server(Module_path(), Registration_scope::Machine); }
+
+STDAPI DllUnregisterServer() { return Unregister_server(Registration_scope::Machine); }

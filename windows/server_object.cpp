@@ -4,9 +4,7 @@
 #include <windows.h>
 #include <ole2.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <new>
 #include <string>
 #include <string_view>
@@ -68,12 +66,6 @@ std::string Ascii(const wchar_t* name) {
         text.push_back(static_cast<char>(*name));
     }
     return text;
-}
-
-bool Same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 DISPID Parameter_id(const Method_entry& method, const wchar_t* name) {

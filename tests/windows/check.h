@@ -28,6 +28,13 @@ inline int Report() {
     return failures;
 }
 
+// ASCII text of a wide string, for messages.
+inline std::string Narrow(const wchar_t* text) {
+    std::string out;
+    for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
+    return out;
+}
+
 inline std::string Shown(const VARIANT& v) {
     Owned_variant text;
     std::string value = "?";

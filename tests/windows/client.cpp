@@ -3,11 +3,10 @@
 // IDispatch::Invoke by dispatch id with named arguments, error details, two
 // instances, the class object, the module's exports and version resource, and
 // unloading once everything is released.
-#include "check.h"
-
+#include <windows.h>
 #include <initguid.h>
 
-#include "type_library.h"
+#include "type_library_check.h"
 
 #include <functional>
 #include <vector>
@@ -18,109 +17,15 @@ using namespace fendrel;
 
 namespace {
 
-std::string Narrow(const wchar_t* text) {
-    std::string out;
-    for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
-    return out;
-}
-
 // ---- The type library --------------------------------------------------------------
 
-bool Has_type(const ELEMDESC& element, VARTYPE type, bool by_reference) {
-    const TYPEDESC& t = element.tdesc;
-    if (!by_reference) return t.vt == type;
-    return t.vt == VT_PTR && t.lptdesc->vt == type;
-}
-
-void Check_parameters(ITypeInfo* info, const FUNCDESC& function, const Method_entry& method) {
-    const std::string where = std::string(method.name) + " ";
-    Check(function.cParams == static_cast<SHORT>(method.params.size() + 1), where + "parameter count");
-    if (function.cParams != static_cast<SHORT>(method.params.size() + 1)) return;
-    std::vector<BSTR> names(method.params.size() + 2);
-    UINT count = 0;
-    info->GetNames(function.memid, names.data(), static_cast<UINT>(names.size()), &count);
-    for (std::size_t i = 0; i < method.params.size(); ++i) {
-        const Parameter& p = method.params[i];
-        const ELEMDESC& element = function.lprgelemdescParam[i];
-        const std::string what = where + std::string(p.name) + " ";
-        Check(i + 1 < count && Narrow(names[i + 1]) == p.name, what + "name");
-        VARTYPE type = p.type == Param_type::Date ? VT_DATE : p.type == Param_type::Int16 ? VT_I2 : VT_VARIANT;
-        Check(Has_type(element, type, !p.by_value), what + "type and passing");
-        bool optional = (element.paramdesc.wParamFlags & PARAMFLAG_FOPT) != 0;
-        Check(optional == p.optional, what + "optional flag");
-    }
-    const ELEMDESC& last = function.lprgelemdescParam[method.params.size()];
-    Check(Has_type(last, VT_VARIANT, true) && (last.paramdesc.wParamFlags & PARAMFLAG_FRETVAL), where + "retval");
-    for (BSTR name : names) SysFreeString(name);
-}
-
-void Check_methods(ITypeInfo* vtable_info) {
-    TYPEATTR* attributes = nullptr;
-    vtable_info->GetTypeAttr(&attributes);
-    Check(attributes->typekind == TKIND_INTERFACE && attributes->cFuncs == 9, "_fendrel has nine methods");
-    vtable_info->ReleaseTypeAttr(attributes);
-    for (UINT slot = 0; slot < Method_table().size(); ++slot) {
-        const Method_entry& method = Method_table()[slot];
-        FUNCDESC* function = nullptr;
-        if (FAILED(vtable_info->GetFuncDesc(slot, &function))) {
-            Check(false, "function description of slot " + std::to_string(slot));
-            continue;
-        }
-        BSTR name = nullptr;
-        vtable_info->GetDocumentation(function->memid, &name, nullptr, nullptr, nullptr);
-        Check(Narrow(name) == method.name, "slot " + std::to_string(slot) + " is " + std::string(method.name));
-        Check(function->memid == method.dispid, std::string(method.name) + " dispatch id");
-        Check(function->oVft == static_cast<SHORT>((7 + slot) * sizeof(void*)), std::string(method.name) + " slot");
-        Check_parameters(vtable_info, *function, method);
-        SysFreeString(name);
-        vtable_info->ReleaseFuncDesc(function);
-    }
-}
-
-void Check_type_library() {
+void Check_registered_type_library() {
     Com_ref<ITypeLib> library;
     if (FAILED(LoadRegTypeLib(LIBID_dremvale, 1, 0, 0x0409, reinterpret_cast<ITypeLib**>(library.out())))) {
         Check(false, "type library registered");
         return;
     }
-    TLIBATTR* attributes = nullptr;
-    library->GetLibAttr(&attributes);
-    Check(attributes->lcid == 0x0409 && attributes->wMajorVerNum == 1 && attributes->wMinorVerNum == 0,
-          "type library version 1.0, locale 0x0409");
-    library->ReleaseTLibAttr(attributes);
-    BSTR name = nullptr;
-    library->GetDocumentation(-1, &name, nullptr, nullptr, nullptr);
-    Check(Narrow(name) == "dremvale", "type library name");
-    SysFreeString(name);
-
-    Com_ref<ITypeInfo> class_info;
-    library->GetTypeInfoOfGuid(CLSID_fendrel, reinterpret_cast<ITypeInfo**>(class_info.out()));
-    TYPEATTR* class_attributes = nullptr;
-    class_info->GetTypeAttr(&class_attributes);
-    Check(class_attributes->typekind == TKIND_COCLASS && (class_attributes->wTypeFlags & TYPEFLAG_FCANCREATE) &&
-              class_attributes->cImplTypes == 1,
-          "fendrel is a creatable class with one interface");
-    class_info->ReleaseTypeAttr(class_attributes);
-
-    Com_ref<ITypeInfo> dispatch_info;
-    library->GetTypeInfoOfGuid(IID__fendrel, reinterpret_cast<ITypeInfo**>(dispatch_info.out()));
-    TYPEATTR* interface_attributes = nullptr;
-    dispatch_info->GetTypeAttr(&interface_attributes);
-    const WORD flags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FDISPATCHABLE;
-    Check(interface_attributes->typekind == TKIND_DISPATCH && (interface_attributes->wTypeFlags & flags) == flags,
-          "_fendrel is hidden, dual and non-extensible");
-    dispatch_info->ReleaseTypeAttr(interface_attributes);
-
-    HREFTYPE vtable_reference = 0;
-    Com_ref<ITypeInfo> vtable_info;
-    dispatch_info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable_reference);
-    dispatch_info->GetRefTypeInfo(vtable_reference, reinterpret_cast<ITypeInfo**>(vtable_info.out()));
-    TYPEATTR* vtable_attributes = nullptr;
-    vtable_info->GetTypeAttr(&vtable_attributes);
-    Check((vtable_attributes->wTypeFlags & TYPEFLAG_FOLEAUTOMATION) && vtable_attributes->guid == IID__fendrel,
-          "its table of functions is automation-compatible");
-    vtable_info->ReleaseTypeAttr(vtable_attributes);
-    Check_methods(vtable_info.get());
+    Check_type_library(library.get(), SYS_WIN64);
 }
 
 // ---- Calls through the table of functions -----------------------------------------
@@ -292,6 +197,19 @@ void Check_dispatch_failures(IDispatch* server) {
     Check(status == DISP_E_PARAMNOTFOUND, "a named argument that is no parameter");
     status = Invoke_by_id(server, 0x60030009, {}, {}, result, details);
     Check(status == DISP_E_MEMBERNOTFOUND, "an unknown dispatch id");
+
+    // An array cell that refers to itself fails the call; the client goes on.
+    SAFEARRAYBOUND one{1, 0};
+    Owned_variant cyclic;
+    V_VT(&cyclic.value) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(&cyclic.value) = SafeArrayCreate(VT_VARIANT, 1, &one);
+    auto* cell = static_cast<VARIANT*>(V_ARRAY(&cyclic.value)->pvData);
+    *cell = Ref(*cell);
+    status = Invoke_by_id(server, 0x60030008, {cyclic.value, I2(1), I2(0)}, {}, result, details);
+    Check(status == DISP_E_EXCEPTION && details.scode == static_cast<SCODE>(0x800A000D),
+          "an array cell that refers to itself fails with 13");
+    SysFreeString(details.bstrSource);
+    SysFreeString(details.bstrDescription);
 }
 
 // The nine methods by dispatch id, in slot order, each with arguments whose answer is
@@ -448,9 +366,7 @@ std::wstring Version_text(const std::vector<BYTE>& block, const wchar_t* name) {
 }
 
 void Check_module(HMODULE module) {
-    std::vector<std::string> expected = {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
-                                         "DllUnregisterServer"};
-    Check(Exported_names(module) == expected, "the four exports and nothing else");
+    Check(Exported_names(module) == Server_exports, "the four exports and nothing else");
 
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(module, path, MAX_PATH);
@@ -500,7 +416,7 @@ void Check_class_object(HMODULE module) {
 }
 
 void Run() {
-    Check_type_library();
+    Check_registered_type_library();
     CLSID from_prog_id{};
     Check(CLSIDFromProgID(L"dremvale.fendrel", &from_prog_id) == S_OK && from_prog_id == CLSID_fendrel,
           "programmatic identifier dremvale.fendrel");

@@ -202,6 +202,70 @@ void Check_empty_arrays() {
           "an empty array: bounds 0 to -1");
 }
 
+// ---- Nesting ---------------------------------------------------------------------------
+
+// Variables that refer to one another, each to the next: `links` of them, the last
+// holding 1.5 or, when `cycle` is set, referring back to the first.
+struct Reference_chain {
+    std::vector<VARIANT> variables;
+    Reference_chain(std::size_t links, bool cycle) : variables(links) {
+        for (std::size_t k = 0; k + 1 < links; ++k) variables[k] = Ref(variables[k + 1]);
+        variables.back() = cycle ? Ref(variables.front()) : R8(1.5);
+    }
+};
+
+// Arrays of one cell each, nested `levels` deep around 1.5: each array takes the one
+// inside it over as its cell, and all are destroyed with the outermost.
+VARIANT Nested_arrays(int levels) {
+    VARIANT value = R8(1.5);
+    for (int k = 0; k < levels; ++k) {
+        SAFEARRAYBOUND one{1, 0};
+        SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &one);
+        *static_cast<VARIANT*>(array->pvData) = value;
+        V_VT(&value) = VT_ARRAY | VT_VARIANT;
+        V_ARRAY(&value) = array;
+    }
+    return value;
+}
+
+// An array whose one cell refers to itself.
+struct Self_referring_cell {
+    Owned_variant array;
+    Self_referring_cell() {
+        SAFEARRAYBOUND one{1, 0};
+        V_VT(&array.value) = VT_ARRAY | VT_VARIANT;
+        V_ARRAY(&array.value) = SafeArrayCreate(VT_VARIANT, 1, &one);
+        auto* cell = static_cast<VARIANT*>(V_ARRAY(&array.value)->pvData);
+        *cell = Ref(*cell);
+    }
+};
+
+// A chain of references or of arrays fails with a type mismatch beyond 64 levels, and the
+// caller's thread goes on; one of ordinary depth is read through.
+void Check_nesting() {
+    struct Case {
+        const char* name;
+        std::function<Variant()> convert;
+        int error;
+    };
+    const Case cases[] = {
+        {"a chain of 10 references", [] { Reference_chain c(10, false); return From_variant(Ref(c.variables[0])); }, 0},
+        {"a chain of 100000 references",
+         [] { Reference_chain c(100000, false); return From_variant(Ref(c.variables[0])); }, Error_number::Type_mismatch},
+        {"a reference to itself",
+         [] { Reference_chain c(1, true); return From_variant(c.variables[0]); }, Error_number::Type_mismatch},
+        {"a cycle of 3 references",
+         [] { Reference_chain c(3, true); return From_variant(c.variables[0]); }, Error_number::Type_mismatch},
+        {"arrays nested 10 deep", [] { Owned_variant a; a.value = Nested_arrays(10); return From_variant(a.value); }, 0},
+        {"arrays nested 1000 deep",
+         [] { Owned_variant a; a.value = Nested_arrays(1000); return From_variant(a.value); },
+         Error_number::Type_mismatch},
+        {"an array cell that refers to itself",
+         [] { Self_referring_cell s; return From_variant(s.array.value); }, Error_number::Type_mismatch},
+    };
+    for (const Case& c : cases) Check(Error_of(c.convert) == c.error, c.name);
+}
+
 // ---- Objects ---------------------------------------------------------------------------
 
 // An object whose default member answers a value, or fails as a script object does.
@@ -396,6 +460,7 @@ int main() {
     Check_three_dimensions();
     Check_typed_arrays();
     Check_empty_arrays();
+    Check_nesting();
     Check_default_values();
     Check_collection();
     Check_write_back();

@@ -18,17 +18,12 @@ const Method_entry& Method_named(const std::string& name) {
     throw Usage_error("unknown method " + name + Did_you_mean(name, names));
 }
 
-namespace {
-
-// The automation error of an omitted required argument, with the parameter's name.
 Automation_error Naming_the_omitted(const Automation_error& e, const Method_entry& method,
                                     const std::vector<Variant>& args) {
     const Parameter* omitted = Omitted_required_parameter(method, args);
     if (e.number() != Error_number::Argument_not_optional || !omitted) return e;
     return Automation_error(e.number(), std::string(e.what()) + ": " + std::string(omitted->name));
 }
-
-}  // namespace
 
 Call_outcome Call_on(fendrel& object, const Method_entry& method, std::vector<Variant> args) {
     Call_outcome outcome;

@@ -24,6 +24,11 @@ struct Call_outcome {
     std::vector<std::string> messages;
 };
 
+// The automation error of an omitted required argument, with the parameter's name: what
+// the command reports where an automation client gets the bare description.
+Automation_error Naming_the_omitted(const Automation_error& e, const Method_entry& method,
+                                    const std::vector<Variant>& args);
+
 // Makes one call; messages go to the given sink, or are collected when it is empty. A
 // failure for an omitted required argument names it.
 Call_outcome Call(const Method_entry& method, std::vector<Variant> args,

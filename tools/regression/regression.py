@@ -3,16 +3,24 @@
 binary and compared byte for byte with another's answers.
 
     regression.py generate --seed S --count N > calls.jsonl
-    regression.py record BINARY calls.jsonl > answers.jsonl
-    regression.py compare calls.jsonl answers-before.jsonl answers-after.jsonl
+    regression.py record [--runner "qemu-i386 -L /usr/lib32"] BINARY calls.jsonl > answers.jsonl
+    regression.py compare [--tolerance T] calls.jsonl answers-before.jsonl answers-after.jsonl
 
 The calls are batch requests; the answers are the full JSON responses (result or error,
 every argument after the call, messages). Calls come from a fixed seed, so a corpus can
-be made again anywhere; the answers are what a given binary said.
+be made again anywhere; the answers are what a given binary said. A differing answer
+shows which figures differ and by how many units in the last place (ulps). With
+--tolerance T an answer that differs only in figures, each by at most T times the
+answer's scale (its result's largest figure, at least 1), counts as agreeing: builds
+whose math libraries round pow differently agree that far. The scale is the answer's
+rather than the figure's because a figure that is what remains of a cancellation (the
+last outstanding amount of an annuity) carries the rounding of the amounts it came from.
 """
 import argparse
 import json
 import random
+import shlex
+import struct
 import subprocess
 import sys
 
@@ -145,9 +153,48 @@ def generate(args):
 
 def record(args):
     with open(args.calls, "rb") as calls:
-        answers = subprocess.run([args.binary, "batch"], stdin=calls, stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL, check=True).stdout
+        answers = subprocess.run(shlex.split(args.runner) + [args.binary, "batch"], stdin=calls,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
     sys.stdout.buffer.write(answers)
+
+
+def ordered(x, single):
+    """The position of a finite number among the numbers of its format: neighbours are 1 apart."""
+    bits = struct.unpack("<i", struct.pack("<f", x))[0] if single else struct.unpack("<q", struct.pack("<d", x))[0]
+    return bits if bits >= 0 else -(bits & (0x7FFFFFFF if single else 0x7FFFFFFFFFFFFFFF))
+
+
+def figure_differences(a, b, path="answer"):
+    """(path, a, b, ulps) for each figure that differs; ulps is None where the two differ in
+    anything but the value of a figure of the same kind."""
+    if isinstance(a, dict) and isinstance(b, dict) and a.get("vt") in ("R8", "R4", "Date") and a.get("vt") == b.get("vt"):
+        if a["value"] != b["value"]:
+            yield path, a["value"], b["value"], abs(ordered(a["value"], a["vt"] == "R4")
+                                                    - ordered(b["value"], b["vt"] == "R4"))
+    elif isinstance(a, float) and isinstance(b, float):  # a labelled figure, a double
+        if a != b:
+            yield path, a, b, abs(ordered(a, False) - ordered(b, False))
+    elif isinstance(a, dict) and isinstance(b, dict) and a.keys() == b.keys():
+        for key in a:
+            if key != "text":  # a date's text follows its value
+                yield from figure_differences(a[key], b[key], f"{path}.{key}")
+    elif isinstance(a, list) and isinstance(b, list) and len(a) == len(b):
+        for i, (x, y) in enumerate(zip(a, b)):
+            yield from figure_differences(x, y, f"{path}[{i}]")
+    elif a != b:
+        yield path, a, b, None
+
+
+def figures(value):
+    """The single and double figures in a JSON variant, at any depth."""
+    if isinstance(value, dict) and value.get("vt") in ("R8", "R4"):
+        yield value["value"]
+    elif isinstance(value, dict):
+        for item in value.values():
+            yield from figures(item)
+    elif isinstance(value, list):
+        for item in value:
+            yield from figures(item)
 
 
 def compare(args):
@@ -157,10 +204,28 @@ def compare(args):
     if not len(calls) == len(before) == len(after):
         sys.exit(f"answer counts differ: {len(calls)} calls, {len(before)} and {len(after)} answers")
     differing = [i for i in range(len(calls)) if before[i] != after[i]]
-    for i in differing[:args.show]:
-        print(f"call {i + 1}: {calls[i]}\n  before: {before[i]}\n  after:  {after[i]}")
+    failing, ulp_counts = 0, {}
+    for shown, i in enumerate(differing):
+        answer = json.loads(before[i])
+        differences = list(figure_differences(answer, json.loads(after[i])))
+        scale = max([1] + [abs(x) for x in figures(answer.get("result"))])
+        within = bool(differences) and all(ulps is not None and abs(x - y) <= args.tolerance * scale
+                                           for _, x, y, ulps in differences)
+        failing += 0 if within else 1
+        for _, _, _, ulps in differences:
+            if ulps is not None:  # counted by powers of two: 1, 2-3, 4-7, ...
+                ulp_counts[ulps.bit_length()] = ulp_counts.get(ulps.bit_length(), 0) + 1
+        if shown < args.show:
+            print(f"call {i + 1}: {calls[i]}\n  before: {before[i]}\n  after:  {after[i]}")
+            for path, x, y, ulps in differences:
+                print(f"  {path}: {json.dumps(x)} / {json.dumps(y)}" + ("" if ulps is None else f", {ulps} ulp"))
     print(f"{len(calls)} calls, {len(differing)} answers differ")
-    sys.exit(1 if differing else 0)
+    for bits in sorted(ulp_counts):
+        low, high = 1 << (bits - 1), (1 << bits) - 1
+        print(f"  figures {low}{'' if low == high else f'-{high}'} ulp apart: {ulp_counts[bits]}")
+    if args.tolerance:
+        print(f"  answers that differ beyond a tolerance of {args.tolerance}: {failing}")
+    sys.exit(1 if failing else 0)
 
 
 def main():
@@ -171,6 +236,7 @@ def main():
     g.add_argument("--count", type=int, default=20000)
     g.set_defaults(run=generate)
     r = commands.add_parser("record", help="answer the calls with one binary")
+    r.add_argument("--runner", default="", help="a command that runs the binary, such as an emulator")
     r.add_argument("binary")
     r.add_argument("calls")
     r.set_defaults(run=record)
@@ -179,6 +245,7 @@ def main():
     c.add_argument("before")
     c.add_argument("after")
     c.add_argument("--show", type=int, default=10, help="differing calls to print")
+    c.add_argument("--tolerance", type=float, default=0, help="figures this close still agree")
     c.set_defaults(run=compare)
     args = parser.parse_args()
     args.run(args)

@@ -1,0 +1,3 @@
+# 32-bit x86 code computes with SSE2 as 64-bit code does: the x87 unit's extended
+# precision would round intermediate results differently and move answers in their last bits.
+set(X86_FLOATING_POINT_FLAGS "-msse2 -mfpmath=sse")
