@@ -141,7 +141,7 @@ void Write_batches(Ordered_batches& batches, std::ostream& out, Progress& progre
     std::size_t rows = 0;
     while (const auto batch = batches.Next()) {
         Write_output(out, batch->output);
-        rows = batch->first_number + batch->rows - 1;
+        rows += batch->rows;
         progress.Update(rows, batch->bytes_read);
     }
     progress.Finish(rows);
@@ -149,9 +149,9 @@ void Write_batches(Ordered_batches& batches, std::ostream& out, Progress& progre
 
 // Hands batches on as they fill, and a part-filled one whenever the reader would wait for
 // more input, so that rows fed one by one through a pipe are answered one by one.
-void Read_batches(Csv_reader& reader, Ordered_batches& batches) {
+void Read_batches(Csv_reader& reader, Ordered_batches& batches, std::size_t first_number) {
     Row_batch batch;
-    batch.first_number = 1;
+    batch.first_number = first_number;
     const auto hand_on = [&] {
         batch.rows = batch.records.size();
         batch.bytes_read = reader.bytes_read();
@@ -218,7 +218,7 @@ void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, 
         batches.Stop();
     }
     try {
-        Read_batches(reader, batches);
+        Read_batches(reader, batches, options.first_number);
     } catch (...) {
         failure.Keep(std::current_exception());
     }

@@ -17,6 +17,9 @@ struct Portfolio_options {
     unsigned threads = 1;
     std::optional<std::vector<std::string>> figures;  // the labels of the figure columns
     bool progress = false;                            // a progress line on standard error
+    // The number of the first row, the id of a row when there is no id column: a part of a
+    // larger book counts on from the rows before it.
+    std::size_t first_number = 1;
 };
 
 // Reads the positions from input (input_bytes long when that is known) and writes the
