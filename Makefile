@@ -7,7 +7,7 @@ FUZZ_TARGETS ?= fuzz_methods fuzz_batch fuzz_literal
 FUZZ_SECONDS ?= 3600
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test sanitize fuzz demo bench dll dist clean
+.PHONY: all deps build test sanitize fuzz demo bench dll dist python clean
 
 all: build
 
@@ -71,6 +71,10 @@ dist: dll
 	cmake -DWINDOWS_BUILD=$(abspath $(BUILD))/windows -DTYPELIB_HELP=$(abspath $(BUILD))/typelib_help \
 	      -DVERSION=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(BUILD)/CMakeCache.txt) -DOUTPUT=$(CURDIR)/dist \
 	      -P cmake/windows-dist.cmake
+
+# The Python package fendrel for /usr/bin/python3 in $(BUILD)/python (PYTHONPATH=$(BUILD)/python).
+python: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target fendrel_python_package
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) dist

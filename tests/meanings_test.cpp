@@ -2,6 +2,7 @@
 // in the same order, every code table that a parameter names present, labels distinct.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -91,6 +92,18 @@ TEST(Meanings, ReturnTypesNameTheirKeyFigures) {
     }
     EXPECT_EQ(Return_type_figure(2, true)->meaning, "discount margin");
     EXPECT_EQ(Horizon_figure().label, "horizon_value");
+}
+
+TEST(Meanings, PriceTypesNameDrivingTypesByTheirLabelOrTheirFigure) {
+    const struct Case {
+        std::string price_type;
+        std::optional<int> driving_type;
+    } cases[] = {
+        {"clean", 7},       {"dirty", 8},          {"yield", 0},           {"clean_price", 7},
+        {"yield_semiannual", 1}, {"discount_margin", 2}, {"current_yield_dirty", 5}, {"macaulay_duration", {}},
+        {"Clean", {}},      {"", {}},              {"par", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Driving_type_named(c.price_type), c.driving_type) << c.price_type;
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ const std::vector<Method_entry>& Method_table();
 const Method_entry* Find_method(std::string_view name);  // case-insensitive
 const Method_entry* Find_method(int32_t dispid);
 
+// The position of the parameter of that name (case-insensitive); an unknown name is a
+// usage error that suggests the nearest.
+std::size_t Parameter_index(const Method_entry& method, std::string_view name);
+
 using Named_arguments = std::vector<std::pair<std::string, Variant>>;
 
 // Places positional arguments first and named ones (case-insensitive names) after,

@@ -3,6 +3,7 @@
 // the type library's help strings are all made from it. Plain data of static storage.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -30,7 +31,8 @@ inline constexpr std::string_view One_row_table = "one-row table";
 }  // namespace Unit
 
 // One value of a code, or one column of a table argument, and what it means. For a
-// return type, label is the name of its key figure (empty for every other code).
+// return type, label is the name of its key figure; for a driving type, the price type
+// that names it where it has one; empty for every other code.
 struct Code_meaning {
     std::string_view value;  // "0", "9 or more", "any other", "column 1", ...
     std::string_view meaning;
@@ -67,6 +69,15 @@ std::span<const Code_table> Code_tables();
 // A code table by its name or by the name of a parameter that takes it; case-insensitive.
 const Code_table* Find_code_table(std::string_view name);
 
+// The codes of a key-figure request that decide which figures it asks for.
+// A request for a bond of this type carries two reference rates after the flag, and its
+// return type 2 is the discount margin over them.
+inline constexpr int16_t Margin_bond_type = 5;
+// A request whose fourth column holds this asks for the horizon value.
+inline constexpr int16_t Horizon_marker = 99;
+// Return types run from 0 to this.
+inline constexpr int Last_return_type = 27;
+
 // The key figure of a return type or of a horizon request: its label (the key of the
 // command line's JSON figures, the Python module's names) and its meaning.
 struct Key_figure {
@@ -78,5 +89,10 @@ struct Key_figure {
 // type 5, where return type 2 is the discount margin.
 std::optional<Key_figure> Return_type_figure(int return_type, bool margin_mode);
 Key_figure Horizon_figure();
+
+// The driving type a price type names: a label of the driving-type table ("clean", ...),
+// or the label of the key figure that the return type of the same number names. None for
+// any other name.
+std::optional<int> Driving_type_named(std::string_view price_type);
 
 }  // namespace fendrel

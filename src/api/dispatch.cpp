@@ -214,13 +214,20 @@ const Method_entry* Find_method(int32_t dispid) {
 
 namespace {
 
-std::string No_such_parameter(const Method_entry& method, const std::string& name) {
+std::string No_such_parameter(const Method_entry& method, std::string_view name) {
     std::vector<std::string_view> names;
     for (const Parameter& p : method.params) names.push_back(p.name);
-    return std::string(method.name) + " has no parameter named " + name + Did_you_mean(name, names);
+    return std::string(method.name) + " has no parameter named " + std::string(name) + Did_you_mean(name, names);
 }
 
 }  // namespace
+
+std::size_t Parameter_index(const Method_entry& method, std::string_view name) {
+    auto it = std::find_if(method.params.begin(), method.params.end(),
+                           [name](const Parameter& p) { return Same_name(p.name, name); });
+    if (it == method.params.end()) throw Usage_error(No_such_parameter(method, name));
+    return static_cast<std::size_t>(it - method.params.begin());
+}
 
 std::vector<Variant> Arrange_arguments(const Method_entry& method, std::vector<Variant> positional,
                                        const Named_arguments& named) {
@@ -232,11 +239,8 @@ std::vector<Variant> Arrange_arguments(const Method_entry& method, std::vector<V
     args.resize(count, Variant::Missing());
     given.resize(count, false);
     for (const auto& [name, value] : named) {
-        auto it = std::find_if(method.params.begin(), method.params.end(),
-                               [&wanted = name](const Parameter& p) { return Same_name(p.name, wanted); });
-        if (it == method.params.end()) throw Usage_error(No_such_parameter(method, name));
-        std::size_t index = static_cast<std::size_t>(it - method.params.begin());
-        if (given[index]) throw Usage_error("argument " + std::string(it->name) + " given twice");
+        const std::size_t index = Parameter_index(method, name);
+        if (given[index]) throw Usage_error("argument " + std::string(method.params[index].name) + " given twice");
         args[index] = value;
         given[index] = true;
     }

@@ -3,6 +3,7 @@
 #include "fendrel/meanings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "fendrel/dispatch.h"
@@ -102,15 +103,15 @@ constexpr Code_meaning Ex_dividend_codes[] = {
 };
 
 constexpr Code_meaning Driving_type_codes[] = {
-    {"0", Yield_annual},
+    {"0", Yield_annual, "yield"},
     {"1", Yield_semiannual},
     {"2", "money-market yield; with btype=5 the discount margin over the two reference rates"},
     {"3", Simple_yield},
     {"4", Current_yield_clean},
     {"5", Current_yield_dirty},
     {"6", "none: the message \"Driving type 6 not implemented\" and an empty result"},
-    {"7", Clean_price},
-    {"8", Dirty_price},
+    {"7", Clean_price, "clean"},
+    {"8", Dirty_price, "dirty"},
     {"9 or more", "none: an empty result"},
 };
 
@@ -184,7 +185,9 @@ constexpr Code_table Tables[] = {
     {Month_end_words, "End-of-month option words (eom_con)", Month_end_word_codes},
     {Ex_dividend, "The ex-dividend rule of Cashflow (xd_date): ex-dividend, the next coupon goes to the seller",
      Ex_dividend_codes},
-    {Driving_types, "Driving types: what the driving value in column 1 of drate is", Driving_type_codes},
+    {Driving_types, "Driving types: what the driving value in column 1 of drate is", Driving_type_codes,
+     "A price type names a driving type: its label here, or the label of the return type of the same number "
+     "(clean_price, yield_semiannual, ...)."},
     {Return_types, "Return types: the key figures a request asks for, with their labels", Return_type_codes,
      "A return type is rounded to a whole number, halves to even; outside 0 to 27 the call fails with error 9. With "
      "btype=5 the return types start in column 6 of drate, not 4."},
@@ -414,5 +417,37 @@ std::optional<Key_figure> Return_type_figure(int return_type, bool margin_mode) 
 }
 
 Key_figure Horizon_figure() { return Horizon_value; }
+
+namespace {
+
+// The number a code's value is, when it is one whole number ("7", not "9 or more").
+std::optional<int> Code_number(std::string_view value) {
+    int number = 0;
+    const char* const end = value.data() + value.size();
+    const auto [stop, fault] = std::from_chars(value.data(), end, number);
+    if (fault != std::errc() || stop != end) return std::nullopt;
+    return number;
+}
+
+// Whether the return type of that number names the figure of that label, in either mode.
+bool Names_figure(int return_type, std::string_view label) {
+    for (const bool margin_mode : {false, true}) {
+        const auto figure = Return_type_figure(return_type, margin_mode);
+        if (figure && figure->label == label) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<int> Driving_type_named(std::string_view price_type) {
+    for (const Code_meaning& code : Driving_type_codes) {
+        const std::optional<int> driving_type = Code_number(code.value);
+        if (!driving_type) continue;
+        if ((!code.label.empty() && code.label == price_type) || Names_figure(*driving_type, price_type))
+            return driving_type;
+    }
+    return std::nullopt;
+}
 
 }  // namespace fendrel

@@ -137,9 +137,6 @@ std::vector<std::string> Hints(const Call_outcome& outcome) {
 
 namespace {
 
-// Requests nest arrays only a few levels deep; deeper input is refused while parsing.
-constexpr std::size_t Max_request_depth = 64;
-
 const char* const Out_of_memory_answer = R"({"invalid":"not enough memory for this request"})";
 
 // The call a batch line asks for. Its JSON is freed as the arguments are read.

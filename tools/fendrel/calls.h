@@ -46,6 +46,9 @@ void Write_response(std::ostream& out, const Call_outcome& outcome);
 // as a number, a request row written as a list.
 std::vector<std::string> Hints(const Call_outcome& outcome);
 
+// Requests nest arrays only a few levels deep; deeper input is refused while parsing.
+constexpr std::size_t Max_request_depth = 64;
+
 // The longest batch line read unless the command is told otherwise.
 constexpr std::size_t Default_max_line_bytes = std::size_t{16} << 20;
 

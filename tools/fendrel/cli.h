@@ -28,6 +28,10 @@ public:
 
 Variant Parse_literal(const std::string& text);
 
+// A list of values as the literal syntax makes it an array: 1-D with lower bound 0, or,
+// when every item is a 1-D array, a table of those rows with both lower bounds 1.
+Variant Array_of_items(const std::vector<Variant>& items);
+
 // Whether the day exists: a month of 1 to 12, a day within it, a year of 100 to 9999.
 bool Is_calendar_day(int32_t year, int32_t month, int32_t day);
 

@@ -102,30 +102,11 @@ private:
             }
         }
         --depth_;
-        return Nested_list(items);
-    }
-
-    // [a, b] is 1-D with lower bound 0; [[a, b], [c, d]] is 2-D, rows first, with
-    // both lower bounds 1.
-    Variant Nested_list(const std::vector<Variant>& items) {
-        bool nested = !items.empty() && std::all_of(items.begin(), items.end(), [](const Variant& v) {
-            return v.Is_array() && v.array().rank() == 1;
-        });
-        if (!nested) {
-            Variant_array a({{0, static_cast<int32_t>(items.size()) - 1}});
-            a.cells() = items;
-            return Variant::Array(std::move(a));
+        try {
+            return Array_of_items(items);
+        } catch (const Input_error& e) {
+            Error(e.what());
         }
-        return Table_from_rows(items);
-    }
-
-    Variant Table_from_rows(const std::vector<Variant>& rows) {
-        std::size_t columns = rows.front().array().cells().size();
-        for (const auto& r : rows)
-            if (r.array().cells().size() != columns) Error("rows of different lengths");
-        Variant_array a = Make_table(static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns));
-        for (std::size_t r = 0; r < rows.size(); ++r) Set_table_row(a, r, rows[r].array().cells());
-        return Variant::Array(std::move(a));
     }
 
     Variant Word(const std::string& w) {
@@ -231,6 +212,23 @@ private:
 }  // namespace
 
 Variant Parse_literal(const std::string& text) { return Literal_parser(text).Parse(); }
+
+Variant Array_of_items(const std::vector<Variant>& items) {
+    const bool rows = !items.empty() && std::all_of(items.begin(), items.end(), [](const Variant& v) {
+        return v.Is_array() && v.array().rank() == 1;
+    });
+    if (!rows) {
+        Variant_array a({{0, static_cast<int32_t>(items.size()) - 1}});
+        a.cells() = items;
+        return Variant::Array(std::move(a));
+    }
+    const std::size_t columns = items.front().array().cells().size();
+    for (const auto& row : items)
+        if (row.array().cells().size() != columns) throw Input_error("rows of different lengths");
+    Variant_array a = Make_table(static_cast<int32_t>(items.size()), static_cast<int32_t>(columns));
+    for (std::size_t r = 0; r < items.size(); ++r) Set_table_row(a, r, items[r].array().cells());
+    return Variant::Array(std::move(a));
+}
 
 bool Is_calendar_day(int32_t year, int32_t month, int32_t day) {
     if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return false;

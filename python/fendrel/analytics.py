@@ -1,0 +1,136 @@
+"""Bonds as analysts hold them: cash flows as pandas tables, key figures by label, whole
+portfolios in one call; each a Cashflow call of the class."""
+
+import math
+
+import pandas as pd
+
+from . import _core
+from ._values import Empty, Missing
+from .automation import Fendrel
+
+# The labels of the return types, apart and in margin mode, where 2 is the discount margin.
+_LABELS = _core.key_figure_labels(False)
+_MARGIN_LABELS = _core.key_figure_labels(True)
+_RETURN_TYPES = {label: return_type for labels in (_LABELS, _MARGIN_LABELS) for return_type, label in labels.items()}
+_PRICE_TYPES = [code["label"] for code in _core.code_table("driving_type")["values"] if code["label"]]
+
+DEFAULT_FIGURES = ("yield_annual", "yield_semiannual", "macaulay_duration", "modified_duration_annual",
+                   "convexity_annual")
+FLOW_COLUMNS = ("date", "redemption", "interest")
+# Columns of a portfolio that make up the key-ratio request rather than Cashflow arguments.
+REQUEST_COLUMNS = ("price", "price_type", "margin_rates", "horizon_date", "simple_first_period")
+ERROR_COLUMNS = ("error_number", "error_description", "messages")
+
+
+def cashflows(settlement, maturity, **kw):
+    """The cash flows of a bond as a DataFrame indexed by the rows of Cashflow's table: row 1
+    the settlement date and minus the accrued interest (kind "settlement"), every further row
+    with a date a payment (kind "payment"): its date, redemption and interest. Cells the table
+    leaves empty are NaN or None. kw: the other arguments of Cashflow, by name."""
+    if "drate" in kw:
+        raise TypeError("cashflows() takes no drate: key_figures() asks for key figures")
+    table = Fendrel().Cashflow(settlement, maturity, **kw)
+    if not (isinstance(table, list) and len(table.lbound) == 2 and table.ubound[1] - table.lbound[1] == 2):
+        raise TypeError(f"Cashflow returned {table!r}, not a cash-flow table")
+    rows = [[None if cell is Empty else cell for cell in row] for row in table]
+    frame = pd.DataFrame(rows, columns=FLOW_COLUMNS,
+                         index=pd.RangeIndex(table.lbound[0], table.ubound[0] + 1, name="row"))
+    kinds = ["payment" if row[0] is not None else None for row in rows]
+    kinds[0] = "settlement"
+    frame.insert(0, "kind", kinds)
+    return frame
+
+
+def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT_FIGURES, *, margin_rates=None,
+                horizon_date=None, simple_first_period=False, **kw):
+    """The key figures of a bond at a price, by label: {"yield_annual": ..., ...}.
+
+    price_type: "clean", "dirty", "yield" (annual), or the key-figure label of a driving type
+    ("yield_semiannual", ...), as `fendrel codes driving_type` lists them.
+    figures: labels (or return type numbers) of the figures wanted.
+    margin_rates: (first period rate, later rate) of a bond with btype=5, which returns the
+    discount margin as "discount_margin".
+    horizon_date: asks for the horizon value at that date instead ("horizon_value").
+    kw: the other arguments of Cashflow, by name."""
+    request, labels = key_figure_request(kw.get("btype"), price, price_type, figures, margin_rates, horizon_date,
+                                         simple_first_period)
+    return _labelled(labels, Fendrel().Cashflow(settlement, maturity, drate=request, **kw))
+
+
+def key_figure_request(btype, price, price_type="clean", figures=DEFAULT_FIGURES, margin_rates=None,
+                       horizon_date=None, simple_first_period=False):
+    """Cashflow's drate for these figures of a bond of type btype, and the labels of what
+    the call returns, in order."""
+    driving = [price, _driving_type(price_type)]
+    if horizon_date is not None:
+        return [driving + [horizon_date, _core.HORIZON_MARKER]], [_core.HORIZON_VALUE_LABEL]
+    margin_mode = btype == _core.MARGIN_BOND_TYPE
+    if margin_mode != (margin_rates is not None):
+        raise ValueError(f"margin_rates go with btype={_core.MARGIN_BOND_TYPE}, and only with it")
+    return_types = [_return_type(figure) for figure in figures]
+    row = driving + [simple_first_period] + list(margin_rates or ()) + return_types
+    return [row], [_label(return_type, margin_mode) for return_type in return_types]
+
+
+def value_portfolio(positions, figures=DEFAULT_FIGURES, price_type="clean"):
+    """The key figures of every bond of a DataFrame, one bond per row, by label, with the
+    error of a row that failed in error_number and error_description (its figures NaN) and
+    the messages of each in messages. The index stays the positions' index.
+
+    Columns: Cashflow's parameters by name, and price with, where a row needs them,
+    price_type, margin_rates, horizon_date and simple_first_period as key_figures takes
+    them. An empty cell (None, NaN, NaT) is a missing argument. The calls run in the
+    engine one after another, with the interpreter free for other threads."""
+    calls, labels = [], []
+    for position in positions.to_dict("records"):
+        bond = {name: value for name, value in position.items() if not _is_blank(value)}
+        request = {column: bond.pop(column) for column in REQUEST_COLUMNS if column in bond}
+        request.setdefault("price_type", price_type)
+        drate, row_labels = key_figure_request(bond.get("btype"), request.pop("price", Missing), figures=figures,
+                                               **request)
+        calls.append(((), {**bond, "drate": drate}))
+        labels.append(row_labels)
+    records = [_record(row_labels, outcome) for row_labels, outcome in zip(labels, _core.call_many("Cashflow", calls))]
+    columns = list(dict.fromkeys(label for row_labels in labels for label in row_labels)) + list(ERROR_COLUMNS)
+    return pd.DataFrame(records, index=positions.index, columns=columns).astype({"error_number": "Int64"})
+
+
+def _return_type(figure):
+    if not isinstance(figure, str):
+        return figure
+    try:
+        return _RETURN_TYPES[figure]
+    except KeyError:
+        raise ValueError(f"no key figure is labelled {figure!r}; the labels: {', '.join(_RETURN_TYPES)}") from None
+
+
+def _driving_type(price_type):
+    if not isinstance(price_type, str):
+        return price_type
+    driving_type = _core.driving_type(price_type)
+    if driving_type is None:
+        raise ValueError(f"no price type is named {price_type!r}: {', '.join(_PRICE_TYPES)} or the key-figure label "
+                         "of a driving type")
+    return driving_type
+
+
+def _label(return_type, margin_mode):
+    labels = _MARGIN_LABELS if margin_mode else _LABELS
+    return labels.get(return_type, f"return_type_{return_type}")
+
+
+def _labelled(labels, result):
+    return dict(zip(labels, result if isinstance(result, list) else [result]))
+
+
+def _record(labels, outcome):
+    result, error, messages = outcome
+    record = _labelled(labels, result) if error is None else {}
+    number, description = error if error is not None else (None, None)
+    record.update(error_number=number, error_description=description, messages=messages)
+    return record
+
+
+def _is_blank(value):
+    return value is None or value is pd.NaT or (isinstance(value, float) and math.isnan(value))

@@ -1,0 +1,221 @@
+// fendrel._core: the class's methods late-bound through the dispatch table, the command's
+// batch lines in-process, and the tables the pure-Python layer reads.
+#include <pybind11/stl.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calls.h"
+#include "fendrel/meanings.h"
+#include "values.h"
+
+namespace fendrel::python {
+
+namespace {
+
+using namespace pybind11::literals;
+
+// One call as Python asked for it: the arguments in parameter order, and the fendrel.Ref
+// boxes that receive the by-reference ones after the call.
+struct Prepared_call {
+    const Method_entry* method;
+    std::vector<Variant> args;
+    std::vector<std::pair<std::size_t, py::object>> refs;
+};
+
+// The variant of one argument; a value no variant holds names its parameter.
+Variant Argument(py::handle value, const std::string& parameter, const Value_classes& classes) {
+    try {
+        return To_variant(value, classes);
+    } catch (const Input_error& e) {
+        throw Input_error(parameter + ": " + e.what());
+    } catch (const Automation_error& e) {
+        throw Input_error(parameter + ": " + e.what());
+    }
+}
+
+Prepared_call Prepare(const std::string& name, const py::tuple& positional, const py::dict& named,
+                      const Value_classes& classes) {
+    Prepared_call call{&Method_named(name), {}, {}};
+    const Method_entry& method = *call.method;
+    // A Ref passes its value and is remembered for the write-back.
+    auto unboxed = [&](py::handle value, std::size_t index) -> py::object {
+        if (!py::isinstance(value, classes.ref)) return py::reinterpret_borrow<py::object>(value);
+        call.refs.emplace_back(index, py::reinterpret_borrow<py::object>(value));
+        return value.attr("value");
+    };
+    std::vector<Variant> values;
+    for (std::size_t i = 0; i < positional.size(); ++i) {
+        const std::string parameter =
+            i < method.params.size() ? std::string(method.params[i].name) : "argument " + std::to_string(i + 1);
+        values.push_back(Argument(unboxed(positional[i], i), parameter, classes));
+    }
+    Named_arguments named_values;
+    for (const auto& [key, value] : named) {
+        const auto parameter = key.cast<std::string>();
+        const std::size_t index = Parameter_index(method, parameter);
+        named_values.emplace_back(parameter, Argument(unboxed(value, index), parameter, classes));
+    }
+    call.args = Arrange_arguments(method, std::move(values), named_values);
+    return call;
+}
+
+// (result, error, messages): the result or None; None or (number, description); the
+// messages shown. The Ref boxes of by-reference parameters receive the caller's variables.
+py::tuple Finish(const Prepared_call& call, const Call_outcome& outcome, const Value_classes& classes) {
+    for (const auto& [index, box] : call.refs)
+        if (!call.method->params[index].by_value) box.attr("value") = From_variant(outcome.args[index], classes);
+    const py::object result = outcome.result ? From_variant(*outcome.result, classes) : py::none();
+    const py::object error =
+        outcome.error ? py::object(py::make_tuple(outcome.error->number(), outcome.error->what())) : py::none();
+    return py::make_tuple(result, error, py::cast(outcome.messages));
+}
+
+py::tuple Call_method(const std::string& name, const py::tuple& positional, const py::dict& named) {
+    const Value_classes classes = Value_classes::Load();
+    Prepared_call call = Prepare(name, positional, named, classes);
+    Call_outcome outcome;
+    {
+        py::gil_scoped_release unlocked;
+        outcome = Call(*call.method, std::move(call.args));
+    }
+    return Finish(call, outcome, classes);
+}
+
+// Many calls of one method, each (positional, named), made one after another with the
+// interpreter free for other threads.
+py::list Call_many(const std::string& name, const py::iterable& calls) {
+    const Value_classes classes = Value_classes::Load();
+    std::vector<Prepared_call> prepared;
+    for (py::handle each : calls) {
+        const auto [positional, named] = each.cast<std::pair<py::tuple, py::dict>>();
+        prepared.push_back(Prepare(name, positional, named, classes));
+    }
+    std::vector<Call_outcome> outcomes(prepared.size());
+    {
+        py::gil_scoped_release unlocked;
+        for (std::size_t i = 0; i < prepared.size(); ++i)
+            outcomes[i] = Call(*prepared[i].method, std::move(prepared[i].args));
+    }
+    py::list answers;
+    for (std::size_t i = 0; i < prepared.size(); ++i) answers.append(Finish(prepared[i], outcomes[i], classes));
+    return answers;
+}
+
+// The JSON form of the variant a Python value passes as, as a batch answer writes it.
+std::string Variant_json(py::handle value) {
+    std::ostringstream text;
+    {
+        Json_writer out(text);
+        Write_json(out, To_variant(value, Value_classes::Load()));
+    }
+    return text.str();
+}
+
+// The Python value of a variant in its JSON form, as a batch request reads it.
+py::object Json_variant(const std::string& text) {
+    return From_variant(From_json(Parse_json_line(text, Max_request_depth)), Value_classes::Load());
+}
+
+py::object Literal(const std::string& text) {
+    return From_variant(Parse_literal(text), Value_classes::Load());
+}
+
+const char* Type_name(Param_type type) {
+    switch (type) {
+    case Param_type::Date: return "date";
+    case Param_type::Int16: return "i2";
+    case Param_type::Variant: break;
+    }
+    return "variant";
+}
+
+// A code table: its name, title, values with their meanings and labels, and its note.
+py::dict Code_table_dict(const Code_table& table) {
+    py::list values;
+    for (const Code_meaning& code : table.values)
+        values.append(py::dict("value"_a = code.value, "meaning"_a = code.meaning, "label"_a = code.label));
+    return py::dict("name"_a = table.name, "title"_a = table.title, "values"_a = values, "note"_a = table.note);
+}
+
+py::object Code_table_named(std::string_view name) {
+    const Code_table* table = Find_code_table(name);
+    return table ? py::object(Code_table_dict(*table)) : py::none();
+}
+
+// The dispatch table with the table of meanings: each method's name, dispatch id, what it
+// does and returns, and its parameters in order with their meanings, units and codes.
+py::list Methods() {
+    py::list methods;
+    for (const Method_entry& method : Method_table()) {
+        const Method_meaning& meaning = *Find_method_meaning(method.name);
+        py::list params;
+        for (std::size_t i = 0; i < method.params.size(); ++i) {
+            const Parameter& p = method.params[i];
+            const Parameter_meaning& explained = meaning.params[i];
+            params.append(py::dict("name"_a = p.name, "type"_a = Type_name(p.type), "by_value"_a = p.by_value,
+                                   "optional"_a = p.optional, "description"_a = explained.description,
+                                   "unit"_a = explained.unit, "codes"_a = Code_table_named(explained.codes)));
+        }
+        methods.append(py::dict("name"_a = method.name, "dispid"_a = method.dispid,
+                                "description"_a = meaning.description, "result"_a = meaning.result,
+                                "params"_a = params));
+    }
+    return methods;
+}
+
+// The label of each return type that names a key figure, in that mode.
+py::dict Labels(bool margin_mode) {
+    py::dict labels;
+    for (int return_type = 0; return_type <= Last_return_type; ++return_type)
+        if (const auto figure = Return_type_figure(return_type, margin_mode))
+            labels[py::int_(return_type)] = figure->label;
+    return labels;
+}
+
+void Translate_exceptions() {
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown) std::rethrow_exception(thrown);
+        } catch (const Usage_error& e) {
+            PyErr_SetString(PyExc_TypeError, e.what());
+        } catch (const Input_error& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        } catch (const Automation_error& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    });
+}
+
+}  // namespace
+
+}  // namespace fendrel::python
+
+PYBIND11_MODULE(_core, module) {
+    using namespace fendrel::python;
+    module.doc() = "The engine of fendrel: late-bound calls through the dispatch table.";
+    module.attr("__version__") = FENDREL_VERSION;
+    Translate_exceptions();
+    module.def("call", &Call_method, "name"_a, "args"_a, "kwargs"_a,
+               "One call of a method: (result, error, messages).");
+    module.def("call_many", &Call_many, "name"_a, "calls"_a,
+               "Calls of one method, each (args, kwargs), with the interpreter free: a list of (result, error, messages).");
+    module.def("batch_answer", &fendrel::Batch_answer, "line"_a, py::call_guard<py::gil_scoped_release>(),
+               "The answer of the fendrel command's batch to one request line.");
+    module.def("variant_json", &Variant_json, "value"_a, "The JSON form of the variant a value passes as.");
+    module.def("json_variant", &Json_variant, "text"_a, "The value of a variant in its JSON form.");
+    module.def("parse_literal", &Literal, "text"_a, "A value in the command line's literal syntax.");
+    module.def("methods", &Methods,
+               "The dispatch table: each method's name, dispatch id, meaning and parameters with their meanings.");
+    module.def("code_table", &Code_table_named, "name"_a,
+               "The code table of that name or of a parameter that takes it, or None.");
+    module.def("key_figure_labels", &Labels, "margin_mode"_a,
+               "The label of each return type of a key-ratio request that names a figure.");
+    module.def("driving_type", &fendrel::Driving_type_named, "price_type"_a,
+               "The driving type a price type names, or None.");
+    module.attr("MARGIN_BOND_TYPE") = fendrel::Margin_bond_type;
+    module.attr("HORIZON_MARKER") = fendrel::Horizon_marker;
+    module.attr("HORIZON_VALUE_LABEL") = fendrel::Horizon_figure().label;
+}

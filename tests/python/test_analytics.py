@@ -1,0 +1,143 @@
+"""The pure-Python layer: the README bond as a DataFrame and by its key figures, a portfolio
+valued in one call agreeing with single calls, plots written to files, and the README's
+Python examples run as written."""
+
+import datetime as dt
+import doctest
+import math
+import pathlib
+import subprocess
+import sys
+
+import pandas as pd
+import pytest
+
+import fendrel
+
+README = pathlib.Path(__file__).parents[2] / "README.md"
+SETTLEMENT, MATURITY = dt.date(2001, 3, 1), dt.date(2005, 6, 15)
+README_BOND = {"btype": 1, "fst_rate": 5, "cpy": 2}
+# The README's key figures of its bond at a clean price of 98.5.
+README_FIGURES = {
+    "yield_annual": 5.467033825011028,
+    "yield_semiannual": 5.394288177167431,
+    "macaulay_duration": 3.8700072235709473,
+    "modified_duration_annual": 3.6693998923799813,
+    "convexity_annual": 17.872110948811216,
+}
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def test_cashflows_of_the_readme_bond():
+    payment_dates = [dt.date(year, month, 15) for year in range(2001, 2006) for month in (6, 12)][:-1]
+    expected = pd.DataFrame(
+        {
+            "kind": ["settlement"] + ["payment"] * 9,
+            "date": [SETTLEMENT] + payment_dates,
+            "redemption": [math.nan] + [0.0] * 8 + [100.0],
+            "interest": [-1.0555555671453476] + [2.5] * 9,
+        },
+        index=pd.RangeIndex(1, 11, name="row"),
+    )
+    pd.testing.assert_frame_equal(fendrel.cashflows(SETTLEMENT, MATURITY, **README_BOND), expected)
+
+
+def test_cashflows_refuse_a_key_ratio_request():
+    with pytest.raises(TypeError, match="key_figures"):
+        fendrel.cashflows(SETTLEMENT, MATURITY, drate=[[98.5, 7, False, 0]], **README_BOND)
+
+
+# (price, price type, figures, keywords, the figures by label)
+KEY_FIGURES = [
+    (98.5, "clean", fendrel.DEFAULT_FIGURES, {}, README_FIGURES),
+    (98.5, "clean_price", ("clean_price", 8), {}, {"clean_price": 98.5, "dirty_price": 99.55555556714535}),
+    (98.5, "clean", ("discount_margin", "yield_annual"), {"btype": 5, "margin_rates": (4, 4.5)},
+     {"discount_margin": 0.8505585291549441, "yield_annual": 5.467033825011028}),
+    (5, "yield", (), {"horizon_date": dt.date(2003, 1, 1)}, {"horizon_value": 10.399087755069544}),
+]
+
+
+@pytest.mark.parametrize("price, price_type, figures, keywords, expected", KEY_FIGURES)
+def test_key_figures_by_label(price, price_type, figures, keywords, expected):
+    bond = {**README_BOND, **keywords}
+    assert fendrel.key_figures(SETTLEMENT, MATURITY, price, price_type, figures, **bond) == expected
+
+
+# (keywords, the exception, part of its message)
+BAD_REQUESTS = [
+    ({"figures": ("yield",)}, ValueError, "no key figure is labelled 'yield'"),
+    ({"price_type": "par"}, ValueError, "no price type is named 'par': yield, clean, dirty or"),
+    ({"price_type": "macaulay_duration"}, ValueError, "no price type is named 'macaulay_duration'"),
+    ({"btype": 5}, ValueError, "margin_rates go with btype=5"),
+    ({"margin_rates": (4, 4.5)}, ValueError, "margin_rates go with btype=5"),
+]
+
+
+@pytest.mark.parametrize("keywords, error, message", BAD_REQUESTS)
+def test_key_figures_refuse_a_request_they_cannot_label(keywords, error, message):
+    with pytest.raises(error, match=message):
+        fendrel.key_figures(SETTLEMENT, MATURITY, 98.5, **{**README_BOND, **keywords})
+
+
+def test_portfolio_agrees_with_single_calls():
+    positions = pd.DataFrame(
+        [
+            {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, "price": 98.5},
+            {"settlement": dt.datetime(2003, 2, 10), "maturity": dt.date(2010, 2, 10), "btype": 1, "fst_rate": 7.5,
+             "cpy": 1, "price": 101.25, "price_type": "dirty"},
+            {"settlement": SETTLEMENT, "maturity": MATURITY, "btype": 5, "fst_rate": 5, "cpy": 2, "price": 98.5,
+             "margin_rates": (4, 4.5)},
+            {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, "sp": 3, "price": 98.5},
+            {"settlement": SETTLEMENT, "maturity": MATURITY, "btype": 3, "fst_rate": 6, "price": 5.5,
+             "price_type": "yield"},
+        ],
+        index=["bullet", "annual", "margin", "bad grid", "annuity"],
+    )
+    valued = fendrel.value_portfolio(positions)
+    for name, position in positions.iterrows():
+        bond = position.dropna().to_dict()
+        row = valued.loc[name]
+        try:
+            figures = fendrel.key_figures(figures=fendrel.DEFAULT_FIGURES, **bond)
+        except fendrel.AutomationError as error:
+            assert (row["error_number"], row["error_description"]) == (error.number, error.description), name
+            continue
+        assert row[list(figures)].to_dict() == figures, name
+        assert pd.isna(row["error_number"]), name
+
+
+def test_plots_are_written_to_files(tmp_path):
+    flows, curve = tmp_path / "flows.png", tmp_path / "price_yield.svg"
+    fendrel.plot.cashflows(SETTLEMENT, MATURITY, output=flows, **README_BOND)
+    fendrel.plot.price_yield(SETTLEMENT, MATURITY, 98.5, output=curve, **README_BOND)
+    assert flows.read_bytes().startswith(PNG_SIGNATURE)
+    assert b"<svg" in curve.read_bytes()
+
+
+def test_plot_from_the_shell(tmp_path):
+    image = tmp_path / "curve.png"
+    subprocess.run([sys.executable, "-m", "fendrel", "plot", "price-yield", "settlement=2001-03-01",
+                    "maturity=2005-06-15", "btype=1", "fst_rate=5", "cpy=2", "price=98.5", "price_type=clean",
+                    "-o", str(image)], check=True)
+    assert image.read_bytes().startswith(PNG_SIGNATURE)
+
+
+def test_plot_from_the_shell_reports_a_failed_call(tmp_path):
+    image = tmp_path / "flows.png"
+    failed = subprocess.run([sys.executable, "-m", "fendrel", "plot", "cashflows", "settlement=2001-03-01",
+                             "maturity=2005-06-15", "btype=1", "cpy=2", "sp=3", "-o", str(image)],
+                            capture_output=True, text=True)
+    assert (failed.returncode, failed.stderr.split(":")[0], image.exists()) == (1, "error 5", False)
+
+
+def test_readme_python_examples_run_as_written(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)  # where the example writes its plot
+    text = README.read_text()
+    section = text[text.index("## From Python"):]
+    section = section[:section.index("\n## ", 1)]
+    examples = doctest.DocTestParser().get_doctest(section, {}, "README From Python", str(README), 0)
+    assert examples.examples
+    runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
+    runner.run(examples)
+    assert runner.summarize(verbose=False).failed == 0
+    assert (tmp_path / "price_yield.png").read_bytes().startswith(PNG_SIGNATURE)
