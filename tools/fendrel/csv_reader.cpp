@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 namespace fendrel {
@@ -11,7 +10,9 @@ namespace fendrel {
 namespace {
 
 constexpr std::string_view Byte_order_mark = "\xEF\xBB\xBF";
-constexpr unsigned char Parser_options = CSV_STRICT | CSV_STRICT_FINI;
+
+bool Is_space(char c) { return c == ' ' || c == '\t'; }
+bool Is_line_end(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
 
@@ -35,11 +36,7 @@ Byte_source Text_source(std::string_view text) {
 
 Csv_reader::Csv_reader(Byte_source source, std::size_t max_cell_bytes, std::size_t max_cells,
                        std::size_t chunk_bytes)
-    : source_(std::move(source)), max_cell_bytes_(max_cell_bytes), max_cells_(max_cells), chunk_(chunk_bytes) {
-    csv_init(&parser_, Parser_options);
-}
-
-Csv_reader::~Csv_reader() { csv_free(&parser_); }
+    : source_(std::move(source)), max_cell_bytes_(max_cell_bytes), max_cells_(max_cells), chunk_(chunk_bytes) {}
 
 bool Csv_reader::Next(Csv_record& record) {
     while (ready_.empty()) {
@@ -80,60 +77,96 @@ std::size_t Csv_reader::Skip_byte_order_mark(const char* bytes, std::size_t size
 }
 
 void Csv_reader::Parse(const char* bytes, std::size_t size) {
-    while (size > 0) {
-        if (skipping_line_) {
-            const auto* newline = static_cast<const char*>(std::memchr(bytes, '\n', size));
-            if (!newline) return;
-            skipping_line_ = false;
-            Finish_record();
-            size -= static_cast<std::size_t>(newline + 1 - bytes);
-            bytes = newline + 1;
-            continue;
+    for (std::size_t i = 0; i < size; ++i) Take(bytes[i]);
+}
+
+void Csv_reader::Take(char c) {
+    switch (state_) {
+    case State::Skipping_line:
+        if (Is_line_end(c)) End_record();
+        return;
+    case State::Record_start:
+        if (Is_line_end(c) || Is_space(c)) return;
+        state_ = State::Cell_start;
+        [[fallthrough]];
+    case State::Cell_start:
+        if (Is_space(c)) return;
+        if (c == '"') {
+            state_ = State::Quoted;
+            cell_quoted_ = true;
+            return;
         }
-        const std::size_t parsed = csv_parse(&parser_, bytes, size, On_cell, On_record_end, this);
-        if (csv_get_buffer_size(&parser_) > max_cell_bytes_ + chunk_.size())
-            throw Csv_error("a cell longer than " + std::to_string(max_cell_bytes_) + " bytes");
-        if (parsed == size) return;
-        if (csv_error(&parser_) != CSV_EPARSE) throw Csv_error(csv_strerror(csv_error(&parser_)));
-        Restart_after_fault();
-        bytes += parsed;
-        size -= parsed;
+        state_ = State::Unquoted;
+        [[fallthrough]];
+    case State::Unquoted:
+        if (c == ',' || Is_line_end(c)) break;
+        if (c == '"') return Fault();
+        return Add_to_cell(c);
+    case State::Quoted:
+        if (c == '"')
+            state_ = State::Quote_in_quotes;
+        else
+            Add_to_cell(c);
+        return;
+    case State::Quote_in_quotes:
+        if (c == '"') {
+            state_ = State::Quoted;
+            return Add_to_cell(c);
+        }
+        state_ = State::After_quotes;
+        [[fallthrough]];
+    case State::After_quotes:
+        if (Is_space(c)) return;
+        if (c != ',' && !Is_line_end(c)) return Fault();
+        break;
     }
+    // A comma or a line end after a cell.
+    End_cell();
+    if (c == ',')
+        state_ = State::Cell_start;
+    else
+        End_record();
 }
 
-// The parser stops at a fault for good: a new one reads from the next line on.
-void Csv_reader::Restart_after_fault() {
-    current_.malformed = true;
-    skipping_line_ = true;
-    csv_free(&parser_);
-    csv_init(&parser_, Parser_options);
+void Csv_reader::Add_to_cell(char c) {
+    if (cell_.size() == max_cell_bytes_)
+        throw Csv_error("a cell longer than " + std::to_string(max_cell_bytes_) + " bytes");
+    cell_ += c;
 }
 
-void Csv_reader::On_cell(void* text, std::size_t length, void* reader) {
-    Csv_record& record = static_cast<Csv_reader*>(reader)->current_;
-    if (record.cells.size() < static_cast<Csv_reader*>(reader)->max_cells_)
-        record.cells.emplace_back(text ? static_cast<const char*>(text) : "", length);
-    ++record.cell_count;
+// Spaces after an unquoted cell's text are no part of it.
+void Csv_reader::End_cell() {
+    if (!cell_quoted_) cell_.erase(cell_.find_last_not_of(" \t") + 1);
+    if (current_.cells.size() < max_cells_) current_.cells.push_back(std::move(cell_));
+    ++current_.cell_count;
+    cell_.clear();
+    cell_quoted_ = false;
 }
 
-void Csv_reader::On_record_end(int, void* reader) { static_cast<Csv_reader*>(reader)->Finish_record(); }
-
-void Csv_reader::Finish_record() {
+void Csv_reader::End_record() {
     ready_.push_back(std::move(current_));
     current_ = Csv_record{};
+    state_ = State::Record_start;
+}
+
+// The record keeps the cells before the fault; reading goes on at the next line.
+void Csv_reader::Fault() {
+    current_.malformed = true;
+    cell_.clear();
+    cell_quoted_ = false;
+    state_ = State::Skipping_line;
 }
 
 void Csv_reader::Finish_input() {
     ended_ = true;
     if (!bom_decided_) Parse(Byte_order_mark.data(), bom_bytes_seen_);
-    if (skipping_line_) {
-        Finish_record();
-        return;
+    switch (state_) {
+    case State::Record_start: return;
+    case State::Quoted: Fault(); break;  // its quote never closed
+    case State::Skipping_line: break;
+    default: End_cell();
     }
-    if (csv_fini(&parser_, On_cell, On_record_end, this) != 0) {
-        current_.malformed = true;
-        Finish_record();
-    }
+    End_record();
 }
 
 }  // namespace fendrel

@@ -1,10 +1,8 @@
-// Records of CSV text read as they arrive, through libcsv in its
-// strict mode: quoted cells may hold commas, quotes ("") and line breaks; lines end in LF,
-// CRLF or CR; blank lines are skipped; a byte-order mark at the start is dropped; spaces
-// around an unquoted cell are dropped.
+// Records of CSV text read as they arrive, strictly: quoted cells may hold commas, quotes
+// ("") and line breaks; lines end in LF, CRLF or CR; blank lines are skipped; a byte-order
+// mark at the start is dropped; spaces and tabs around a cell are dropped, but for those
+// inside its quotes.
 #pragma once
-
-#include <csv.h>
 
 #include <cstddef>
 #include <deque>
@@ -43,12 +41,9 @@ public:
 
     Csv_reader(Byte_source source, std::size_t max_cell_bytes, std::size_t max_cells,
                std::size_t chunk_bytes = Default_chunk_bytes);
-    ~Csv_reader();
-    Csv_reader(const Csv_reader&) = delete;
-    Csv_reader& operator=(const Csv_reader&) = delete;
 
     // The next record; false at the end of the input. A failed read ends the input, with
-    // its error number in read_error().
+    // its error number in read_error(). A cell longer than max_cell_bytes is a Csv_error.
     bool Next(Csv_record& record);
     int read_error() const { return read_error_; }
     // Whether a record is there to take without reading more input.
@@ -57,26 +52,38 @@ public:
     std::size_t bytes_read() const { return bytes_read_; }
 
 private:
-    static void On_cell(void* text, std::size_t length, void* reader);
-    static void On_record_end(int terminator, void* reader);
+    // Where the reader stands in the text.
+    enum class State {
+        Record_start,   // before a record's first cell, where blank lines and spaces are skipped
+        Cell_start,     // after a comma, or at the first character of a record
+        Unquoted,       // in a cell without quotes
+        Quoted,         // inside a cell's quotes
+        Quote_in_quotes,  // after a quote inside quotes: a doubled quote, or the closing one
+        After_quotes,   // after the closing quote, where only spaces may come before the comma
+        Skipping_line,  // the rest of a malformed record's line
+    };
 
     bool Fill();
-    void Parse(const char* bytes, std::size_t size);
     std::size_t Skip_byte_order_mark(const char* bytes, std::size_t size);
-    void Restart_after_fault();
-    void Finish_record();
+    void Parse(const char* bytes, std::size_t size);
+    void Take(char c);
+    void Add_to_cell(char c);
+    void End_cell();
+    void End_record();
+    void Fault();
     void Finish_input();
 
     Byte_source source_;
     std::size_t max_cell_bytes_;
     std::size_t max_cells_;
     std::vector<char> chunk_;
-    csv_parser parser_{};
+    State state_ = State::Record_start;
+    std::string cell_;
+    bool cell_quoted_ = false;
     Csv_record current_;
     std::deque<Csv_record> ready_;
     std::size_t bom_bytes_seen_ = 0;  // of the byte-order mark, until the first other byte
     bool bom_decided_ = false;
-    bool skipping_line_ = false;  // the rest of a malformed record's line
     bool ended_ = false;
     std::size_t bytes_read_ = 0;
     int read_error_ = 0;

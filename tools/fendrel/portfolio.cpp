@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "cashflow_output.h"
+#include "fendrel/meanings.h"
 #include "key_figures.h"
 
 namespace fendrel {
@@ -17,11 +18,8 @@ constexpr std::string_view Figures_column = "figures";
 constexpr std::string_view Request_parameter = "drate";
 constexpr std::string_view Bond_type_parameter = "btype";
 
-// The price types a row may name, each with the key figure its price is: the driving type
-// of the request has that figure's number.
-constexpr std::pair<std::string_view, std::string_view> Price_types[] = {
-    {"clean", "clean_price"}, {"dirty", "dirty_price"}, {"yield", "yield_annual"}};
 constexpr std::string_view Default_price_type = "clean";
+constexpr std::string_view Driving_types = "driving_type";  // the code table that names the price types
 
 const std::vector<std::string> Error_columns = {"error_number", "error_description", "messages"};
 constexpr std::string_view Message_separator = "; ";
@@ -38,15 +36,17 @@ std::string Joined(const std::vector<std::string>& texts, std::string_view separ
     return joined;
 }
 
-std::size_t Parameter_position(const Method_entry& method, std::string_view name) {
-    const auto found =
-        std::find_if(method.params.begin(), method.params.end(), [&](const Parameter& p) { return p.name == name; });
-    return static_cast<std::size_t>(found - method.params.begin());
-}
-
 bool Is_known_figure(std::string_view label) {
     const std::vector<std::string_view> labels = Figure_labels();
     return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+// The names of price types, as the driving-type table labels them.
+std::string Price_type_names() {
+    std::string names;
+    for (const Code_meaning& code : Find_code_table(Driving_types)->values)
+        if (!code.label.empty()) names.append(names.empty() ? "" : ", ").append(code.label);
+    return names;
 }
 
 // A bond type that cannot be compared is left for the call to refuse.
@@ -86,8 +86,8 @@ std::vector<std::string> Figure_list(std::string_view text) {
 
 Portfolio::Portfolio(const std::vector<std::string>& header, const std::optional<std::vector<std::string>>& figures)
     : method_(*Find_method("Cashflow")),
-      request_(Parameter_position(method_, Request_parameter)),
-      btype_(Parameter_position(method_, Bond_type_parameter)) {
+      request_(Parameter_index(method_, Request_parameter)),
+      btype_(Parameter_index(method_, Bond_type_parameter)) {
     for (const std::string& name : header) columns_.push_back(Column_named(name));
     Check_columns(header);
     values_figures_ =
@@ -97,7 +97,6 @@ Portfolio::Portfolio(const std::vector<std::string>& header, const std::optional
     if (!values_figures_ && figures) throw Usage_error("--figures needs a price or drate column");
     for (const std::string& label : figures.value_or(Default_figures)) Add_figure_column(label);
     if (values_figures_ && figure_columns_.empty()) throw Usage_error("--figures names no figure");
-    for (const auto& [name, label] : Price_types) price_types_.emplace_back(name, *Return_type_labelled(label, false));
 }
 
 const std::pair<std::string_view, Portfolio::Column_kind> Portfolio::Own_columns[] = {
@@ -197,15 +196,13 @@ Variant Portfolio::Price_request(const Csv_record& record, const std::vector<Var
     const std::string_view type_name = type_column && !record.cells[*type_column].empty()
                                            ? std::string_view(record.cells[*type_column])
                                            : Default_price_type;
-    const auto price_type = std::find_if(price_types_.begin(), price_types_.end(),
-                                         [&](const auto& type) { return Same_name(type.first, type_name); });
-    if (price_type == price_types_.end())
-        throw Row_fault("price_type " + std::string(type_name) + " is none of clean, dirty, yield");
+    const std::optional<int> driving_type = Driving_type_named(type_name);
+    if (!driving_type) throw Row_fault("price_type " + std::string(type_name) + " is none of " + Price_type_names());
     const auto figures_column = Column_of(Column_kind::Figures);
     const std::vector<std::size_t> wanted = Row_figures(figures_column ? record.cells[*figures_column] : "");
     Variant_array row = Make_table(1, static_cast<int32_t>(3 + wanted.size()));
     row.at({1, 1}) = Parse_cell(std::string(Price_column), record.cells[*Column_of(Column_kind::Price)]);
-    row.at({1, 2}) = Variant::I2(static_cast<int16_t>(price_type->second));
+    row.at({1, 2}) = Variant::I2(static_cast<int16_t>(*driving_type));
     row.at({1, 3}) = Variant::Bool(false);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const Figure_column& figure = figure_columns_[wanted[i]];

@@ -84,7 +84,6 @@ private:
     std::vector<Column> columns_;
     bool values_figures_ = false;
     std::vector<Figure_column> figure_columns_;
-    std::vector<std::pair<std::string_view, int>> price_types_;  // name, driving type
 };
 
 // Values rows on the thread that made it, with an object of its own; the messages of each
