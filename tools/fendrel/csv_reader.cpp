@@ -76,8 +76,29 @@ std::size_t Csv_reader::Skip_byte_order_mark(const char* bytes, std::size_t size
     return used;
 }
 
+// Text inside a cell is taken a run at a time; every other byte one by one.
 void Csv_reader::Parse(const char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) Take(bytes[i]);
+    for (std::size_t i = 0; i < size;) {
+        const std::size_t run = Text_run(bytes + i, size - i);
+        if (run == 0) {
+            Take(bytes[i++]);
+            continue;
+        }
+        if (cell_.size() + run > max_cell_bytes_) Cell_too_long();
+        cell_.append(bytes + i, run);
+        i += run;
+    }
+}
+
+// The bytes from the start that are a cell's text as they stand: none but a quote inside
+// quotes, and no comma, quote or line end outside them.
+std::size_t Csv_reader::Text_run(const char* bytes, std::size_t size) const {
+    std::size_t run = 0;
+    if (state_ == State::Quoted)
+        while (run < size && bytes[run] != '"') ++run;
+    else if (state_ == State::Unquoted)
+        while (run < size && bytes[run] != ',' && bytes[run] != '"' && !Is_line_end(bytes[run])) ++run;
+    return run;
 }
 
 void Csv_reader::Take(char c) {
@@ -129,9 +150,12 @@ void Csv_reader::Take(char c) {
 }
 
 void Csv_reader::Add_to_cell(char c) {
-    if (cell_.size() == max_cell_bytes_)
-        throw Csv_error("a cell longer than " + std::to_string(max_cell_bytes_) + " bytes");
+    if (cell_.size() == max_cell_bytes_) Cell_too_long();
     cell_ += c;
+}
+
+void Csv_reader::Cell_too_long() const {
+    throw Csv_error("a cell longer than " + std::to_string(max_cell_bytes_) + " bytes");
 }
 
 // Spaces after an unquoted cell's text are no part of it.

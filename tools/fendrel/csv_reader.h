@@ -66,8 +66,10 @@ private:
     bool Fill();
     std::size_t Skip_byte_order_mark(const char* bytes, std::size_t size);
     void Parse(const char* bytes, std::size_t size);
+    std::size_t Text_run(const char* bytes, std::size_t size) const;
     void Take(char c);
     void Add_to_cell(char c);
+    [[noreturn]] void Cell_too_long() const;
     void End_cell();
     void End_record();
     void Fault();

@@ -97,6 +97,8 @@ Portfolio::Portfolio(const std::vector<std::string>& header, const std::optional
     if (!values_figures_ && figures) throw Usage_error("--figures needs a price or drate column");
     for (const std::string& label : figures.value_or(Default_figures)) Add_figure_column(label);
     if (values_figures_ && figure_columns_.empty()) throw Usage_error("--figures names no figure");
+    for (const Code_meaning& code : Find_code_table(Driving_types)->values)
+        if (!code.label.empty()) price_types_.emplace_back(code.label, *Driving_type_named(code.label));
 }
 
 const std::pair<std::string_view, Portfolio::Column_kind> Portfolio::Own_columns[] = {
@@ -196,7 +198,7 @@ Variant Portfolio::Price_request(const Csv_record& record, const std::vector<Var
     const std::string_view type_name = type_column && !record.cells[*type_column].empty()
                                            ? std::string_view(record.cells[*type_column])
                                            : Default_price_type;
-    const std::optional<int> driving_type = Driving_type_named(type_name);
+    const std::optional<int> driving_type = Driving_type_of(type_name);
     if (!driving_type) throw Row_fault("price_type " + std::string(type_name) + " is none of " + Price_type_names());
     const auto figures_column = Column_of(Column_kind::Figures);
     const std::vector<std::size_t> wanted = Row_figures(figures_column ? record.cells[*figures_column] : "");
@@ -210,6 +212,14 @@ Variant Portfolio::Price_request(const Csv_record& record, const std::vector<Var
         row.at({1, static_cast<int32_t>(4 + i)}) = Variant::I2(static_cast<int16_t>(*figure.return_type));
     }
     return Variant::Array(std::move(row));
+}
+
+// The price types the driving-type table names are looked up once: a search of the table of
+// meanings for each row would cost more than reading the row.
+std::optional<int> Portfolio::Driving_type_of(std::string_view price_type) const {
+    for (const auto& [name, driving_type] : price_types_)
+        if (name == price_type) return driving_type;
+    return Driving_type_named(price_type);
 }
 
 Variant Portfolio::Parse_cell(const std::string& column, const std::string& cell) {

@@ -70,6 +70,7 @@ private:
     std::optional<std::size_t> Column_of(Column_kind kind) const;
     std::vector<std::size_t> Row_figures(const std::string& cell) const;
     static Variant Parse_cell(const std::string& column, const std::string& cell);
+    std::optional<int> Driving_type_of(std::string_view price_type) const;
     Variant Price_request(const Csv_record& record, const std::vector<Variant>& args) const;
     std::string Id_of(const Csv_record& record, std::size_t number) const;
     void Write_figures(const std::string& id, const Call_outcome& outcome, const std::string& messages,
@@ -84,6 +85,7 @@ private:
     std::vector<Column> columns_;
     bool values_figures_ = false;
     std::vector<Figure_column> figure_columns_;
+    std::vector<std::pair<std::string_view, int>> price_types_;  // the driving-type table's names
 };
 
 // Values rows on the thread that made it, with an object of its own; the messages of each
