@@ -8,11 +8,8 @@
 #include <ql/time/daycounters/thirty360.hpp>
 #include <ql/time/schedule.hpp>
 
-#include <time.h>
-
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +22,7 @@
 #include <vector>
 
 #include "fendrel/dispatch.h"
+#include "timing.h"
 
 namespace {
 
@@ -44,6 +42,7 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 namespace {
 
 using namespace fendrel;
+using namespace fendrel::bench;
 namespace ql = QuantLib;
 
 constexpr int Bond_count = 10000;
@@ -306,29 +305,6 @@ void Print_agreement(const std::vector<Bond>& bonds) {
 }
 
 // --- Timing -------------------------------------------------------------------------
-
-double Thread_cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double Wall_seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Median_ratio(const std::vector<double>& numerator, const std::vector<double>& denominator) {
-    std::vector<double> ratios;
-    for (std::size_t round = 0; round < numerator.size(); ++round)
-        ratios.push_back(numerator[round] / denominator[round]);
-    return Median(ratios);
-}
 
 // One workload: prepare() is untimed, run() handles every bond once.
 struct Workload {

@@ -205,6 +205,7 @@ TEST(CliHelp, BashCompletesCommandsMethodsParametersAndCodeTables) {
         {"call --format csv KXAdd_days ca", "cal_con="},
         {"help KXNumber", "KXNumber_of_days"},
         {"codes bus", "business_day"},
+        {"portfolio --thr", "--threads"},
     };
     for (const auto& c : cases) {
         const std::string script = "source " FENDREL_SOURCE_DIR "/tools/fendrel/completion.bash; COMP_WORDS=(" +

@@ -15,8 +15,7 @@ _MARGIN_LABELS = _core.key_figure_labels(True)
 _RETURN_TYPES = {label: return_type for labels in (_LABELS, _MARGIN_LABELS) for return_type, label in labels.items()}
 _PRICE_TYPES = [code["label"] for code in _core.code_table("driving_type")["values"] if code["label"]]
 
-DEFAULT_FIGURES = ("yield_annual", "yield_semiannual", "macaulay_duration", "modified_duration_annual",
-                   "convexity_annual")
+DEFAULT_FIGURES = _core.DEFAULT_FIGURES
 FLOW_COLUMNS = ("date", "redemption", "interest")
 # Columns of a portfolio that make up the key-ratio request rather than Cashflow arguments.
 REQUEST_COLUMNS = ("price", "price_type", "margin_rates", "horizon_date", "simple_first_period")
@@ -81,7 +80,7 @@ def value_portfolio(positions, figures=DEFAULT_FIGURES, price_type="clean"):
     Columns: Cashflow's parameters by name, and price with, where a row needs them,
     price_type, margin_rates, horizon_date and simple_first_period as key_figures takes
     them. An empty cell (None, NaN, NaT) is a missing argument. The calls run in the
-    engine one after another, with the interpreter free for other threads."""
+    engine on every processor, with the interpreter free for other threads."""
     calls, labels = [], []
     for position in positions.to_dict("records"):
         bond = {name: value for name, value in position.items() if not _is_blank(value)}

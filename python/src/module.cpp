@@ -1,14 +1,20 @@
 // fendrel._core: the class's methods late-bound through the dispatch table, the command's
-// batch lines in-process, and the tables the pure-Python layer reads.
+// batch lines and portfolios in-process, and the tables the pure-Python layer reads.
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <exception>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "calls.h"
 #include "fendrel/meanings.h"
+#include "portfolio.h"
+#include "portfolio_run.h"
 #include "values.h"
 
 namespace fendrel::python {
@@ -84,7 +90,28 @@ py::tuple Call_method(const std::string& name, const py::tuple& positional, cons
     return Finish(call, outcome, classes);
 }
 
-// Many calls of one method, each (positional, named), made one after another with the
+// The calls on every processor, each thread taking every n-th call so that slow and quick
+// ones spread evenly; each call has an object and a message sink of its own.
+void Call_on_every_processor(std::vector<Prepared_call>& prepared, std::vector<Call_outcome>& outcomes) {
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min(processors, prepared.size());
+    std::vector<std::exception_ptr> failures(threads);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            try {
+                for (std::size_t i = t; i < prepared.size(); i += threads)
+                    outcomes[i] = Call(*prepared[i].method, std::move(prepared[i].args));
+            } catch (...) {
+                failures[t] = std::current_exception();
+            }
+        });
+    for (std::thread& worker : workers) worker.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+// Many calls of one method, each (positional, named), made on every processor with the
 // interpreter free for other threads.
 py::list Call_many(const std::string& name, const py::iterable& calls) {
     const Value_classes classes = Value_classes::Load();
@@ -96,8 +123,7 @@ py::list Call_many(const std::string& name, const py::iterable& calls) {
     std::vector<Call_outcome> outcomes(prepared.size());
     {
         py::gil_scoped_release unlocked;
-        for (std::size_t i = 0; i < prepared.size(); ++i)
-            outcomes[i] = Call(*prepared[i].method, std::move(prepared[i].args));
+        Call_on_every_processor(prepared, outcomes);
     }
     py::list answers;
     for (std::size_t i = 0; i < prepared.size(); ++i) answers.append(Finish(prepared[i], outcomes[i], classes));
@@ -166,6 +192,26 @@ py::list Methods() {
     return methods;
 }
 
+// The output of `fendrel portfolio` for positions given as the text of its CSV file. A
+// header that cannot be used is a ValueError, as bad values are.
+std::string Portfolio_csv(const std::string& positions, const std::optional<std::vector<std::string>>& figures,
+                          std::size_t first_number, unsigned threads) {
+    Portfolio_options options;
+    options.threads = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+    options.figures = figures;
+    options.first_number = first_number;
+    std::ostringstream out;
+    try {
+        Value_portfolio(Text_source(positions), positions.size(), out, options);
+    } catch (const Usage_error& e) {
+        throw Input_error(e.what());
+    }
+    return out.str();
+}
+
+// A value in the command line's literal syntax, as a portfolio's cell holds it.
+std::string Format_literal_of(py::handle value) { return Format_literal(To_variant(value, Value_classes::Load())); }
+
 // The label of each return type that names a key figure, in that mode.
 py::dict Labels(bool margin_mode) {
     py::dict labels;
@@ -201,7 +247,14 @@ PYBIND11_MODULE(_core, module) {
     module.def("call", &Call_method, "name"_a, "args"_a, "kwargs"_a,
                "One call of a method: (result, error, messages).");
     module.def("call_many", &Call_many, "name"_a, "calls"_a,
-               "Calls of one method, each (args, kwargs), with the interpreter free: a list of (result, error, messages).");
+               "Calls of one method, each (args, kwargs), on every processor with the interpreter free: a list of "
+               "(result, error, messages).");
+    module.def("portfolio", &Portfolio_csv, "positions"_a, "figures"_a = py::none(), "first_number"_a = 1,
+               "threads"_a = 0, py::call_guard<py::gil_scoped_release>(),
+               "The output of fendrel portfolio for the text of its CSV input, on that many threads (0: every "
+               "processor); rows without an id column are numbered from first_number.");
+    module.def("format_literal", &Format_literal_of, "value"_a,
+               "The command line's literal of the variant a value passes as.");
     module.def("batch_answer", &fendrel::Batch_answer, "line"_a, py::call_guard<py::gil_scoped_release>(),
                "The answer of the fendrel command's batch to one request line.");
     module.def("variant_json", &Variant_json, "value"_a, "The JSON form of the variant a value passes as.");
@@ -218,4 +271,5 @@ PYBIND11_MODULE(_core, module) {
     module.attr("MARGIN_BOND_TYPE") = fendrel::Margin_bond_type;
     module.attr("HORIZON_MARKER") = fendrel::Horizon_marker;
     module.attr("HORIZON_VALUE_LABEL") = fendrel::Horizon_figure().label;
+    module.attr("DEFAULT_FIGURES") = py::tuple(py::cast(fendrel::Default_figures));
 }

@@ -25,15 +25,10 @@ Automation_error Naming_the_omitted(const Automation_error& e, const Method_entr
     return Automation_error(e.number(), std::string(e.what()) + ": " + std::string(omitted->name));
 }
 
-Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
-                  std::function<void(const std::string&)> sink) {
+Call_outcome Call_on(fendrel& object, const Method_entry& method, std::vector<Variant> args) {
     Call_outcome outcome;
     outcome.method = &method;
     outcome.args = std::move(args);
-    const Message_sink_scope messages(sink ? sink : [&outcome](const std::string& text) {
-        outcome.messages.push_back(text);
-    });
-    fendrel object;
     try {
         outcome.result = Invoke(object, method, outcome.args);
     } catch (const Automation_error& e) {
@@ -41,6 +36,18 @@ Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
     } catch (const std::bad_alloc&) {
         outcome.error = Automation_error(7, "Out of memory");
     }
+    return outcome;
+}
+
+Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
+                  std::function<void(const std::string&)> sink) {
+    std::vector<std::string> collected;
+    const Message_sink_scope messages(sink ? sink : [&collected](const std::string& text) {
+        collected.push_back(text);
+    });
+    fendrel object;
+    Call_outcome outcome = Call_on(object, method, std::move(args));
+    outcome.messages = std::move(collected);
     return outcome;
 }
 

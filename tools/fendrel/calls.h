@@ -34,6 +34,10 @@ Automation_error Naming_the_omitted(const Automation_error& e, const Method_entr
 Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
                   std::function<void(const std::string&)> sink = {});
 
+// The same on a given object, for a thread that makes many calls: messages go to the
+// calling thread's sink, and the outcome's messages stay empty.
+Call_outcome Call_on(fendrel& object, const Method_entry& method, std::vector<Variant> args);
+
 // {"result": V, "args": [...], "messages": [...]} or {"error": {...}, "args": ..., "messages": ...};
 // key figures also as "figures": {"label": number, ...} after the result.
 void Write_response(std::ostream& out, const Call_outcome& outcome);

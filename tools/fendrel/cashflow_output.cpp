@@ -1,15 +1,11 @@
 // Output of a call's result as a table or as CSV.
 #include "cashflow_output.h"
 
-
-#include "cli.h"
 #include "key_figures.h"
 
 namespace fendrel {
 
 namespace {
-
-const std::vector<std::string> Cashflow_columns = {"date", "redemption", "interest"};
 
 // Cashflow's table: three columns from 1.
 bool Is_cashflow_table(const Method_entry& method, const Variant& v) {
@@ -44,8 +40,7 @@ std::string Figure_lines(const std::vector<Figure_value>& figures) {
     return Aligned(lines, 1);
 }
 
-// A CSV cell: a date in ISO form, a number in its shortest form, Empty as nothing, text as it
-// stands, anything else in the literal syntax.
+// The text of a CSV field, before any quoting.
 std::string Csv_text(const Variant& v) {
     switch (v.kind()) {
     case Kind::Empty: return "";
@@ -54,15 +49,6 @@ std::string Csv_text(const Variant& v) {
     case Kind::String: return To_utf8(v.text());
     default: return Format_literal(v);
     }
-}
-
-// In quotes when it holds a comma, a quote or a line break.
-std::string Csv_field(const Variant& v) {
-    const std::string text = Csv_text(v);
-    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 std::string Csv(const Lines& lines) {
@@ -76,6 +62,20 @@ std::string Csv(const Lines& lines) {
 
 }  // namespace
 
+std::string Csv_quoted(std::string_view text) {
+    if (text.find_first_of(",\"\n\r") == std::string::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string Csv_field(const Variant& v) { return Csv_quoted(Csv_text(v)); }
+
+std::optional<Lines> Cashflow_csv_rows(const Method_entry& method, const Variant& result) {
+    if (!Is_cashflow_table(method, result)) return std::nullopt;
+    return Cashflow_rows(result.array(), Csv_field);
+}
+
 std::string Format_table_result(const Method_entry& method, const Variant& result, const std::vector<Variant>& args) {
     if (Is_cashflow_table(method, result)) {
         Lines lines{Cashflow_columns};
@@ -87,9 +87,9 @@ std::string Format_table_result(const Method_entry& method, const Variant& resul
 }
 
 std::string Format_csv_result(const Method_entry& method, const Variant& result, const std::vector<Variant>& args) {
-    if (Is_cashflow_table(method, result)) {
+    if (auto rows = Cashflow_csv_rows(method, result)) {
         Lines lines{Cashflow_columns};
-        for (auto& row : Cashflow_rows(result.array(), Csv_field)) lines.push_back(std::move(row));
+        for (auto& row : *rows) lines.push_back(std::move(row));
         return Csv(lines);
     }
     if (const auto figures = Key_figures(method, result, args)) {

@@ -2,9 +2,12 @@
 // under its column names, the key figures each under its figure.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "cli.h"
 #include "fendrel/dispatch.h"
 
 namespace fendrel {
@@ -16,5 +19,17 @@ std::string Format_table_result(const Method_entry& method, const Variant& resul
 // The cash-flow table as date,redemption,interest; key figures as figure,value with their
 // labels; any other result under the header result. A header line first, then the rows.
 std::string Format_csv_result(const Method_entry& method, const Variant& result, const std::vector<Variant>& args);
+
+// The columns of the cash-flow table, as its CSV forms name them.
+inline const std::vector<std::string> Cashflow_columns = {"date", "redemption", "interest"};
+
+// The cash-flow table's rows, each cell a CSV field; none when the result is no such table.
+std::optional<Lines> Cashflow_csv_rows(const Method_entry& method, const Variant& result);
+
+// A CSV field: in quotes when it holds a comma, a quote or a line break. Of a variant: a date
+// in ISO form, a number in its shortest form, Empty as nothing, text as it stands, anything
+// else in the literal syntax.
+std::string Csv_quoted(std::string_view text);
+std::string Csv_field(const Variant& v);
 
 }  // namespace fendrel

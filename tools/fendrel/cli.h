@@ -20,6 +20,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Reading the input or writing the output failed.
+class Io_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 Variant Parse_literal(const std::string& text);
 
 // A list of values as the literal syntax makes it an array: 1-D with lower bound 0, or,

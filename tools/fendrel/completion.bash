@@ -5,7 +5,7 @@ _fendrel() {
     local methods
     methods=$("$fendrel" methods 2>/dev/null | sed -n 's/^[^ ]*  \([^(]*\)(.*/\1/p')
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "methods codes call batch help --help --version" -- "$word")
+        mapfile -t COMPREPLY < <(compgen -W "methods codes call batch portfolio help --help --version" -- "$word")
         return
     fi
     case $command in
@@ -14,6 +14,13 @@ _fendrel() {
         ;;
     codes)
         ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "$("$fendrel" codes 2>/dev/null | cut -d' ' -f1)" -- "$word")
+        ;;
+    portfolio)
+        if [[ $word == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "--threads --figures --quiet --help" -- "$word")
+        else
+            mapfile -t COMPREPLY < <(compgen -f -- "$word")
+        fi
         ;;
     call)
         # The method is the first word after call's options; the words after it are arguments.

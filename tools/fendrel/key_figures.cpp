@@ -1,6 +1,7 @@
 #include "key_figures.h"
 
 #include <algorithm>
+#include <array>
 
 namespace fendrel {
 
@@ -29,8 +30,21 @@ bool Is_horizon_request(const Variant& drate) {
     return marker && Is_equal(*marker, Horizon_marker);
 }
 
-// Margin mode is the engine's comparison of the bond type with 5, by value.
-bool Is_margin_mode(const Variant* btype) { return btype && Is_equal(*btype, Margin_bond_type); }
+bool Is_margin_mode(const Variant* btype) { return btype && Is_margin_bond(*btype); }
+
+// The figure of each return type in each mode, looked up once: the table of meanings is
+// searched by text, and a portfolio asks for figures by the million.
+const std::optional<Key_figure>& Figure_of(int return_type, bool margin_mode) {
+    using Figures = std::array<std::array<std::optional<Key_figure>, 2>, Last_return_type + 1>;
+    static const Figures figures = [] {
+        Figures all;
+        for (int type = 0; type <= Last_return_type; ++type)
+            for (const bool margin : {false, true})
+                all[static_cast<std::size_t>(type)][margin] = Return_type_figure(type, margin);
+        return all;
+    }();
+    return figures[static_cast<std::size_t>(return_type)][margin_mode];
+}
 
 // The return types start in column 4 of the request row, in column 6 in margin mode.
 std::vector<Figure_value> Requested_figures(const Variant_array& figures, const Variant& drate, bool margin_mode) {
@@ -43,13 +57,34 @@ std::vector<Figure_value> Requested_figures(const Variant_array& figures, const 
         // when every return type named a slot, so the conversion cannot fail here.
         const int slot = type ? To_int16(*type) : -1;
         const int return_type = slot >= 0 && slot <= Last_return_type ? slot : -1;
-        values.push_back({return_type >= 0 ? Return_type_figure(return_type, margin_mode) : std::nullopt, return_type,
+        values.push_back({return_type >= 0 ? Figure_of(return_type, margin_mode) : std::nullopt, return_type,
                           figures.at({i})});
     }
     return values;
 }
 
 }  // namespace
+
+// Margin mode is the engine's comparison of the bond type with 5, by value.
+bool Is_margin_bond(const Variant& btype) { return Is_equal(btype, Margin_bond_type); }
+
+std::vector<std::string_view> Figure_labels() {
+    std::vector<std::string_view> labels;
+    for (int return_type = 0; return_type <= Last_return_type; ++return_type)
+        for (const bool margin_mode : {false, true})
+            if (const auto& figure = Figure_of(return_type, margin_mode);
+                figure && std::find(labels.begin(), labels.end(), figure->label) == labels.end())
+                labels.push_back(figure->label);
+    labels.push_back(Horizon_figure().label);
+    return labels;
+}
+
+std::optional<int> Return_type_labelled(std::string_view label, bool margin_mode) {
+    for (int return_type = 0; return_type <= Last_return_type; ++return_type)
+        if (const auto& figure = Figure_of(return_type, margin_mode); figure && figure->label == label)
+            return return_type;
+    return std::nullopt;
+}
 
 std::optional<std::vector<Figure_value>> Key_figures(const Method_entry& method, const Variant& result,
                                                      const std::vector<Variant>& args) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "fendrel/dispatch.h"
@@ -22,5 +23,14 @@ struct Figure_value {
 // the bond type decide the figures).
 std::optional<std::vector<Figure_value>> Key_figures(const Method_entry& method, const Variant& result,
                                                      const std::vector<Variant>& args);
+
+// Whether a bond of this type has discount-margin figures (margin mode).
+bool Is_margin_bond(const Variant& btype);
+
+// Every label a key figure may carry: the return types' in their order, then the horizon value's.
+std::vector<std::string_view> Figure_labels();
+
+// The return type whose figure carries the label in that mode; none for any other label.
+std::optional<int> Return_type_labelled(std::string_view label, bool margin_mode);
 
 }  // namespace fendrel

@@ -1,5 +1,7 @@
 // fendrel: late-bound calls of the class's methods from the shell, and what their
 // parameters and codes mean.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -7,10 +9,13 @@
 #include <charconv>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "calls.h"
 #include "cashflow_output.h"
 #include "line_reader.h"
+#include "portfolio.h"
+#include "portfolio_run.h"
 #include "reference.h"
 
 using namespace fendrel;
@@ -22,13 +27,10 @@ constexpr int Exit_call_failed = 1;
 constexpr int Exit_usage = 2;
 constexpr int Exit_io_failed = 3;
 
-const std::string See_help = "fendrel --help lists the commands; fendrel help COMMAND|METHOD explains one";
+// More threads than this would not make a run faster on any machine of today.
+constexpr unsigned Max_threads = 1024;
 
-// Reading standard input or writing standard output failed.
-class Io_error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+const std::string See_help = "fendrel --help lists the commands; fendrel help COMMAND|METHOD explains one";
 
 // Flushes standard output; a write that failed (a full disk, a closed file) is an error.
 void Check_output() {
@@ -54,12 +56,17 @@ struct Command_line {
     CLI::App* codes;
     CLI::App* call;
     CLI::App* batch;
+    CLI::App* portfolio;
     CLI::App* help;
     std::string name;  // of the method, code table or command asked about
     std::string format = "table";
     bool json = false;
     bool markdown = false;
     std::string max_line_bytes;
+    std::string positions;  // the portfolio's file, or - for standard input
+    unsigned threads = 0;   // all processors
+    std::string figures;
+    bool quiet = false;
 
     Command_line() {
         auto formatter = std::make_shared<Formatter>();
@@ -92,9 +99,40 @@ struct Command_line {
                               " by default")
             ->type_name("N");
         batch->footer("A request: {\"method\": \"KXNumber_of_days\", \"args\": [V, ...], \"named\": {\"name\": V}}");
+        Add_portfolio();
         help = app.add_subcommand("help", "This help, a command's, or a method's parameters and what they mean");
         help->add_option("NAME", name, "A command or a method")->type_name("");
         help->add_flag("--markdown", markdown, "The methods and code tables in Markdown, as the README has them");
+    }
+
+    void Add_portfolio() {
+        portfolio =
+            app.add_subcommand("portfolio", "Bonds read as CSV rows, valued on every processor, answered as CSV");
+        portfolio->add_option("FILE", positions, "The positions, one bond a row; - for standard input")
+            ->required()
+            ->type_name("");
+        portfolio->add_option("--threads", threads, "Threads valuing rows, each with an object of its own; all "
+                                                    "processors by default")
+            ->check(CLI::Range(1u, Max_threads).description(""))
+            ->type_name("N");
+        portfolio->add_option("--figures", figures, "The figure columns, by label, parted by commas; " +
+                                                        Joined_figures(Default_figures) + " by default")
+            ->type_name("LABELS");
+        portfolio->add_flag("--quiet", quiet, "No progress line on standard error (shown only on a terminal)");
+        portfolio->footer(
+            "The first line names the columns: Cashflow's parameters (fendrel help Cashflow), any of them in any "
+            "order,\nand id, carried to the output. Cells are literals as call takes them; an empty cell is a missing "
+            "argument.\nKey figures: a price column, with price_type (clean, dirty or yield; clean when empty) and "
+            "figures\n(labels, as --figures) where rows differ; or a drate column with the request itself.\nOutput: "
+            "id, the figures under their labels (without a price or drate, the cash flows: id, date,\nredemption, "
+            "interest, one line a payment row), error_number, error_description, messages. A row\nthat fails or "
+            "cannot be read has its reason there and never stops the others; the output keeps the\ninput's order.");
+    }
+
+    static std::string Joined_figures(const std::vector<std::string>& labels) {
+        std::string text;
+        for (const std::string& label : labels) text += (text.empty() ? "" : ",") + label;
+        return text;
     }
 
     void Add_call() {
@@ -190,6 +228,30 @@ int Batch_command(std::size_t max_line_bytes) {
     return Exit_success;
 }
 
+// The positions' file, opened for reading, with its length when it is a plain file.
+struct Input_file {
+    int fd;
+    std::optional<std::size_t> bytes;
+};
+
+Input_file Open_positions(const std::string& path) {
+    const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Io_error("cannot open " + path + ": " + std::strerror(errno));
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return {fd, static_cast<std::size_t>(status.st_size)};
+    return {fd, std::nullopt};
+}
+
+int Portfolio_command(const Command_line& line) {
+    const Input_file input = Open_positions(line.positions);
+    Portfolio_options options;
+    options.threads = line.threads ? line.threads : std::max(1u, std::thread::hardware_concurrency());
+    if (line.portfolio->count("--figures")) options.figures = Figure_list(line.figures);
+    options.progress = !line.quiet && isatty(STDERR_FILENO);
+    Value_portfolio(File_source(input.fd), input.bytes, std::cout, options);
+    return Exit_success;
+}
+
 std::vector<std::string_view> Command_names(const CLI::App& app) {
     std::vector<std::string_view> names;
     for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
@@ -232,6 +294,7 @@ int Run(Command_line& line) {
     }
     if (line.call->parsed()) return Call_command(line.call->remaining(), line.json ? "json" : line.format);
     if (line.batch->parsed()) return Batch_command(Max_line_bytes(line.max_line_bytes));
+    if (line.portfolio->parsed()) return Portfolio_command(line);
     return Help_command(line);
 }
 

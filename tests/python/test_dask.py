@@ -1,0 +1,82 @@
+"""fendrel.dask on a LocalCluster of two worker processes on 127.0.0.1, started and stopped
+here: a generated book valued in partitions is what `fendrel portfolio` writes for it, from
+a file, from a DataFrame of its text and from one of typed values."""
+
+import io
+import os
+import subprocess
+
+import pandas as pd
+import pytest
+from distributed import Client, LocalCluster
+
+import fendrel.dask
+
+COMMAND = os.environ["FENDREL_COMMAND"]
+SAMPLE_BOOK = os.path.join(os.environ["FENDREL_SOURCE"], "scripts", "sample-book")
+POSITIONS = 3000
+# Rows that fail, in the generated book's columns: an automation error, a bad literal, an
+# omitted required argument.
+FAILING_ROWS = ("F1,2001-03-01,2005-06-15,1,5,,,2,,,,,,,,,,-300,\n"
+                "F2,2001-02-30,2005-06-15,1,5,,,2,,,,,,,,,,98.5,\n"
+                "F3,,2005-06-15,1,5,,,2,,,,,,,,,,98.5,dirty\n")
+
+
+@pytest.fixture(scope="module")
+def client():
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        yield client
+
+
+@pytest.fixture(scope="module")
+def book(tmp_path_factory):
+    path = tmp_path_factory.mktemp("book") / "book.csv"
+    generated = subprocess.run([SAMPLE_BOOK, str(POSITIONS)], capture_output=True, text=True, check=True).stdout
+    path.write_text(generated + FAILING_ROWS)
+    return path
+
+
+def command_output(path):
+    return subprocess.run([COMMAND, "portfolio", "--quiet", str(path)], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def as_table(output):
+    return pd.read_csv(io.StringIO(output), dtype=str, keep_default_na=False)
+
+
+def test_a_file_valued_in_partitions_is_written_as_the_command_writes_it(client, book, tmp_path):
+    results = tmp_path / "results.csv"
+    fendrel.dask.value_portfolio(str(book), client, output=str(results), blocksize=50_000)
+    assert results.read_text() == command_output(book)
+
+
+def test_a_dataframe_without_ids_is_numbered_across_its_partitions(client, book, tmp_path):
+    positions = pd.read_csv(book, dtype=str, keep_default_na=False).drop(columns="id")
+    without_ids = tmp_path / "without_ids.csv"
+    positions.to_csv(without_ids, index=False)
+    table = fendrel.dask.value_portfolio(positions, client, partition_rows=700)
+    pd.testing.assert_frame_equal(table, as_table(command_output(without_ids)))
+
+
+def test_typed_values_pass_as_their_literals(client, book):
+    positions = pd.read_csv(book, dtype=str, keep_default_na=False)
+    # Dates as timestamps where they are dates, as the text they are elsewhere.
+    dates = pd.to_datetime(positions["settlement"], errors="coerce")
+    typed = positions.assign(settlement=dates.astype(object).where(dates.notna(), positions["settlement"]),
+                             fst_rate=positions["fst_rate"].astype(float), btype=positions["btype"].astype(int))
+    table = fendrel.dask.value_portfolio(typed, client, partition_rows=1000)
+    pd.testing.assert_frame_equal(table, as_table(command_output(book)))
+
+
+def test_an_unknown_column_is_refused_before_any_work(client):
+    with pytest.raises(ValueError, match="unknown column prise; did you mean price"):
+        fendrel.dask.value_portfolio(pd.DataFrame({"settlement": ["2001-03-01"], "prise": ["98.5"]}), client)
+
+
+def test_without_a_client_a_local_cluster_does_the_work(book):
+    positions = pd.read_csv(book, dtype=str, keep_default_na=False, nrows=40)
+    table = fendrel.dask.value_portfolio(positions, partition_rows=10)
+    expected = as_table(command_output(book)).iloc[:40]
+    pd.testing.assert_frame_equal(table, expected)

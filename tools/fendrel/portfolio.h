@@ -1,0 +1,108 @@
+// A portfolio as CSV, one bond a row: what the columns of its header are, and each row
+// valued by a Cashflow call into its lines of output CSV.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "calls.h"
+#include "csv_reader.h"
+
+namespace fendrel {
+
+// Why a row makes no call; its line of output says so.
+class Row_fault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The key figures of the output when none are named: the yields, the durations, the convexity.
+inline const std::vector<std::string> Default_figures = {"yield_annual", "yield_semiannual", "macaulay_duration",
+                                                         "modified_duration_annual", "convexity_annual"};
+
+// Labels parted by commas, spaces around each dropped: "yield_annual, macaulay_duration".
+std::vector<std::string> Figure_list(std::string_view text);
+
+class Portfolio {
+public:
+    // header: the cells of the input's first line; figures: the labels of the figure columns
+    // when the caller names them. A column or label that cannot be used is a Usage_error
+    // that names it.
+    Portfolio(const std::vector<std::string>& header, const std::optional<std::vector<std::string>>& figures);
+
+    // The most cells a header may have: every column name once.
+    static std::size_t Max_columns();
+
+    // The first line of the output, with its newline.
+    std::string Output_header() const;
+
+    // Whether rows give key figures (a price or drate column) rather than cash flows.
+    bool values_figures() const { return values_figures_; }
+
+    // Cashflow's arguments of one record in parameter order, with the request of its price
+    // where it has one; a Row_fault when the record makes no call.
+    std::vector<Variant> Arguments(const Csv_record& record) const;
+
+    class Row_valuer;
+
+private:
+    enum class Column_kind { Parameter, Id, Price, Price_type, Figures };
+    struct Column {
+        Column_kind kind;
+        std::size_t parameter;  // Cashflow's parameter, for Column_kind::Parameter
+    };
+    struct Figure_column {
+        std::string label;
+        std::optional<int> return_type;  // as a price row asks for it
+    };
+
+    // The columns that are no parameter of Cashflow.
+    static const std::pair<std::string_view, Column_kind> Own_columns[];
+
+    void Add_figure_column(const std::string& label);
+    Column Column_named(const std::string& name) const;
+    void Check_columns(const std::vector<std::string>& header) const;
+    std::optional<std::size_t> Column_of(Column_kind kind) const;
+    std::vector<std::size_t> Row_figures(const std::string& cell) const;
+    static Variant Parse_cell(const std::string& column, const std::string& cell);
+    std::optional<int> Driving_type_of(std::string_view price_type) const;
+    Variant Price_request(const Csv_record& record, const std::vector<Variant>& args) const;
+    std::string Id_of(const Csv_record& record, std::size_t number) const;
+    void Write_figures(const std::string& id, const Call_outcome& outcome, const std::string& messages,
+                       std::string& out) const;
+    void Write_flows(const std::string& id, const Call_outcome& outcome, const std::string& messages,
+                     std::string& out) const;
+    void Write_invalid(const std::string& id, const std::string& reason, std::string& out) const;
+
+    const Method_entry& method_;
+    std::size_t request_;  // Cashflow's parameters drate and btype
+    std::size_t btype_;
+    std::vector<Column> columns_;
+    bool values_figures_ = false;
+    std::vector<Figure_column> figure_columns_;
+    std::vector<std::pair<std::string_view, int>> price_types_;  // the driving-type table's names
+};
+
+// Values rows on the thread that made it, with an object of its own; the messages of each
+// call go to this thread's sink while it lasts.
+class Portfolio::Row_valuer {
+public:
+    explicit Row_valuer(const Portfolio& portfolio);
+
+    // Appends the output lines of one record, numbered from 1 after the header. A row that
+    // cannot be made a call gives one line with its reason; it never stops the others.
+    void Value(const Csv_record& record, std::size_t number, std::string& out);
+
+private:
+    const Portfolio& portfolio_;
+    fendrel object_;
+    std::vector<std::string> messages_;
+    Message_sink_scope sink_;
+};
+
+}  // namespace fendrel

@@ -1,0 +1,230 @@
+#include "portfolio_run.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "calls.h"
+#include "portfolio.h"
+#include "progress.h"
+
+namespace fendrel {
+
+namespace {
+
+// Big enough that handing a batch on costs little beside valuing it.
+constexpr std::size_t Rows_per_batch = 128;
+// Batches in flight per valuing thread: enough to keep every thread busy while the writer
+// waits for the oldest.
+constexpr std::size_t Batches_per_thread = 4;
+
+struct Row_batch {
+    std::vector<Csv_record> records;
+    std::size_t first_number = 0;  // of its first record, counted from 1 after the header
+    std::size_t rows = 0;
+    std::size_t bytes_read = 0;  // of input when it was read
+    std::string output;
+};
+
+// Batches handed from the reader to the valuing threads, and on to the writer in the order
+// they were read. The reader waits while `window` batches are in flight.
+class Ordered_batches {
+public:
+    explicit Ordered_batches(std::size_t window) : window_(window) {}
+
+    // False once the run was stopped.
+    bool Put(Row_batch batch) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return stopped_ || slots_.size() < window_; });
+        if (stopped_) return false;
+        slots_.push_back({std::move(batch), false});
+        work_.notify_one();
+        return true;
+    }
+
+    void Close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        work_.notify_all();
+        done_.notify_all();
+    }
+
+    // Stops the run: every wait ends.
+    void Stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        room_.notify_all();
+        work_.notify_all();
+        done_.notify_all();
+    }
+
+    // A batch to value and its place, or none at the end. The batch stays where it is until
+    // Done: other slots come and go at the ends of the deque, which moves no element.
+    std::optional<std::pair<std::size_t, Row_batch*>> Take() {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return stopped_ || closed_ || next_taken_ < first_ + slots_.size(); });
+        if (stopped_ || next_taken_ == first_ + slots_.size()) return std::nullopt;
+        const std::size_t place = next_taken_++;
+        return std::pair{place, &slots_[place - first_].batch};
+    }
+
+    void Done(std::size_t place) {
+        const std::lock_guard lock(mutex_);
+        slots_[place - first_].done = true;
+        if (place == first_) done_.notify_one();
+    }
+
+    // The oldest batch once it is valued; none at the end.
+    std::optional<Row_batch> Next() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock,
+                   [&] { return stopped_ || (closed_ && slots_.empty()) || (!slots_.empty() && slots_.front().done); });
+        if (stopped_ || slots_.empty()) return std::nullopt;
+        Row_batch batch = std::move(slots_.front().batch);
+        slots_.pop_front();
+        ++first_;
+        room_.notify_one();
+        return batch;
+    }
+
+private:
+    struct Slot {
+        Row_batch batch;
+        bool done;
+    };
+
+    const std::size_t window_;
+    std::mutex mutex_;
+    std::condition_variable room_, work_, done_;
+    std::deque<Slot> slots_;
+    std::size_t first_ = 0;       // the place of slots_.front()
+    std::size_t next_taken_ = 0;  // the place of the next batch to value
+    bool closed_ = false, stopped_ = false;
+};
+
+// The first failure of any thread, which stops the run and is thrown when all have ended.
+class First_failure {
+public:
+    void Keep(std::exception_ptr failure) {
+        const std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::move(failure);
+    }
+    void Rethrow() {
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::exception_ptr failure_;
+};
+
+void Value_batches(const Portfolio& portfolio, Ordered_batches& batches) {
+    Portfolio::Row_valuer valuer(portfolio);
+    while (const auto taken = batches.Take()) {
+        Row_batch& batch = *taken->second;
+        for (std::size_t i = 0; i < batch.records.size(); ++i)
+            valuer.Value(batch.records[i], batch.first_number + i, batch.output);
+        batch.records = {};
+        batches.Done(taken->first);
+    }
+}
+
+void Write_output(std::ostream& out, const std::string& text) {
+    if (!(out << text).flush()) throw Io_error(std::string("cannot write the output: ") + std::strerror(errno));
+}
+
+void Write_batches(Ordered_batches& batches, std::ostream& out, Progress& progress) {
+    std::size_t rows = 0;
+    while (const auto batch = batches.Next()) {
+        Write_output(out, batch->output);
+        rows += batch->rows;
+        progress.Update(rows, batch->bytes_read);
+    }
+    progress.Finish(rows);
+}
+
+// Hands batches on as they fill, and a part-filled one whenever the reader would wait for
+// more input, so that rows fed one by one through a pipe are answered one by one.
+void Read_batches(Csv_reader& reader, Ordered_batches& batches, std::size_t first_number) {
+    Row_batch batch;
+    batch.first_number = first_number;
+    const auto hand_on = [&] {
+        batch.rows = batch.records.size();
+        batch.bytes_read = reader.bytes_read();
+        const std::size_t next = batch.first_number + batch.rows;
+        const bool handed = batches.Put(std::move(batch));
+        batch = Row_batch{};
+        batch.first_number = next;
+        return handed;
+    };
+    try {
+        for (Csv_record record; reader.Next(record);) {
+            batch.records.push_back(std::move(record));
+            if ((batch.records.size() == Rows_per_batch || !reader.Has_ready()) && !hand_on()) return;
+        }
+    } catch (const Csv_error& e) {
+        throw Input_error("row " + std::to_string(batch.first_number + batch.records.size()) + ": " + e.what());
+    }
+    if (!batch.records.empty()) hand_on();
+    if (reader.read_error())
+        throw Io_error(std::string("cannot read the input: ") + std::strerror(reader.read_error()));
+}
+
+Csv_record Header(Csv_reader& reader) {
+    Csv_record header;
+    if (!reader.Next(header)) {
+        if (reader.read_error())
+            throw Io_error(std::string("cannot read the input: ") + std::strerror(reader.read_error()));
+        throw Input_error("the input is empty: its first line names the columns");
+    }
+    if (header.malformed) throw Input_error("the header line is malformed CSV");
+    if (header.cell_count > header.cells.size()) throw Usage_error("the header has more columns than there are names");
+    return header;
+}
+
+}  // namespace
+
+void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, std::ostream& out,
+                     const Portfolio_options& options) {
+    Csv_reader reader(std::move(input), Default_max_line_bytes, Portfolio::Max_columns());
+    const Portfolio portfolio(Header(reader).cells, options.figures);
+    Write_output(out, portfolio.Output_header());
+    Ordered_batches batches(Batches_per_thread * options.threads);
+    Progress progress(options.progress, input_bytes);
+    First_failure failure;
+    // A valuing or writing thread that fails stops the run; a reader that fails lets the rows
+    // read before it be written first.
+    const auto stopping_on_failure = [&](auto work) {
+        return [&, work] {
+            try {
+                work();
+            } catch (...) {
+                failure.Keep(std::current_exception());
+                batches.Stop();
+            }
+        };
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 0; t < options.threads; ++t)
+            threads.emplace_back(stopping_on_failure([&] { Value_batches(portfolio, batches); }));
+        threads.emplace_back(stopping_on_failure([&] { Write_batches(batches, out, progress); }));
+    } catch (...) {  // a thread the system would not start
+        failure.Keep(std::current_exception());
+        batches.Stop();
+    }
+    try {
+        Read_batches(reader, batches, options.first_number);
+    } catch (...) {
+        failure.Keep(std::current_exception());
+    }
+    batches.Close();
+    for (std::thread& thread : threads) thread.join();
+    failure.Rethrow();
+}
+
+}  // namespace fendrel
