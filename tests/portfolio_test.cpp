@@ -13,6 +13,7 @@
 #include "cashflow_output.h"
 #include "command_support.h"
 #include "csv_reader.h"
+#include "portfolio.h"
 
 using namespace fendrel;
 
@@ -27,6 +28,7 @@ Records Read_records(const std::string& text, std::size_t chunk_bytes, std::size
     Records records;
     for (Csv_record record; reader.Next(record);) {
         if (record.malformed) record.cells.push_back("<malformed>");
+        if (record.cell_too_long) record.cells.push_back("<too long>");
         records.push_back(record.cells);
     }
     return records;
@@ -70,8 +72,13 @@ TEST(Portfolio, ARecordKeepsItsFirstCellsAndCountsTheOthers) {
     EXPECT_EQ(Read_records("1,2,3\n", Csv_reader::Default_chunk_bytes, 2), (Records{{"1", "2"}}));
 }
 
-TEST(Portfolio, ACellOverTheLimitEndsTheInput) {
-    EXPECT_THROW(Read_records("1,\"" + std::string(3 << 20, 'x') + "\"\n", Csv_reader::Default_chunk_bytes), Csv_error);
+TEST(Portfolio, ACellOverTheLimitDropsItsRecordsTextAndTheNextRecordReadsAsItStands) {
+    const std::string too_long(3 << 20, 'x');
+    for (const std::size_t chunk : {std::size_t{1000}, Csv_reader::Default_chunk_bytes}) {
+        EXPECT_EQ(Read_records("1,\"" + too_long + ",\n\"\"\",3\n4,5\n", chunk),
+                  (Records{{"1", "", "", "<too long>"}, {"4", "5"}}));
+        EXPECT_EQ(Read_records("1," + too_long + ",3\n4,5\n", chunk), (Records{{"1", "", "", "<too long>"}, {"4", "5"}}));
+    }
 }
 
 // --- The command on small inputs ------------------------------------------------------
@@ -119,6 +126,9 @@ TEST(Portfolio, CsvEdgeCasesAndBadRows) {
          Out_header + "A,,449,Argument not optional: settlement,\n"},
         {"a quote inside a cell", Header + "A,2001-03-01,2005\"-06-15,1,5,2,98.5\nC," + Bond + "\n",
          Out_header + "A,,,\"" + Malformed + "\",\nC," + Yield + ",,,\n"},
+        {"a cell over the limit", Header + "A,2001-03-01,2005-06-15,1,5,2,\"" + std::string(Portfolio::Max_cell_bytes + 1, '9') +
+             "\"\nC," + Bond + "\n",
+         Out_header + "A,,,a cell longer than 16777216 bytes,\nC," + Yield + ",,,\n"},
         {"a cell short", Header + "A,2001-03-01,2005-06-15,1,5,2\nC," + Bond + "\n",
          Out_header + "A,,,6 cells where the header has 7,\nC," + Yield + ",,,\n"},
         {"a bond of type 5 priced", Header + "A,2001-03-01,2005-06-15,5,5,2,98.5\n",

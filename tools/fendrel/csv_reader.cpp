@@ -84,8 +84,7 @@ void Csv_reader::Parse(const char* bytes, std::size_t size) {
             Take(bytes[i++]);
             continue;
         }
-        if (cell_.size() + run > max_cell_bytes_) Cell_too_long();
-        cell_.append(bytes + i, run);
+        Add_to_cell(bytes + i, run);
         i += run;
     }
 }
@@ -122,17 +121,17 @@ void Csv_reader::Take(char c) {
     case State::Unquoted:
         if (c == ',' || Is_line_end(c)) break;
         if (c == '"') return Fault();
-        return Add_to_cell(c);
+        return Add_to_cell(&c, 1);
     case State::Quoted:
         if (c == '"')
             state_ = State::Quote_in_quotes;
         else
-            Add_to_cell(c);
+            Add_to_cell(&c, 1);
         return;
     case State::Quote_in_quotes:
         if (c == '"') {
             state_ = State::Quoted;
-            return Add_to_cell(c);
+            return Add_to_cell(&c, 1);
         }
         state_ = State::After_quotes;
         [[fallthrough]];
@@ -149,13 +148,15 @@ void Csv_reader::Take(char c) {
         End_record();
 }
 
-void Csv_reader::Add_to_cell(char c) {
-    if (cell_.size() == max_cell_bytes_) Cell_too_long();
-    cell_ += c;
-}
-
-void Csv_reader::Cell_too_long() const {
-    throw Csv_error("a cell longer than " + std::to_string(max_cell_bytes_) + " bytes");
+void Csv_reader::Add_to_cell(const char* text, std::size_t size) {
+    if (current_.cell_too_long) return;
+    if (cell_.size() + size > max_cell_bytes_) {
+        current_.cell_too_long = true;
+        cell_.clear();
+        cell_.shrink_to_fit();
+        return;
+    }
+    cell_.append(text, size);
 }
 
 // Spaces after an unquoted cell's text are no part of it.

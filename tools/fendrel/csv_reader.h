@@ -7,18 +7,11 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fendrel {
-
-// Input that cannot be read as CSV at all: a cell over the size limit.
-class Csv_error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Where bytes come from: it fills the buffer with up to size bytes and returns how many; 0 at
 // the end; below 0 when reading failed, with errno set.
@@ -33,6 +26,9 @@ struct Csv_record {
     // the end: the record holds the cells before the fault, and the rest of its line is
     // skipped, so that the records after it are read as they stand.
     bool malformed = false;
+    // A cell longer than the limit: the record's text from there on is dropped, so that
+    // memory stays bounded, and the records after it are read as they stand.
+    bool cell_too_long = false;
 };
 
 class Csv_reader {
@@ -43,7 +39,7 @@ public:
                std::size_t chunk_bytes = Default_chunk_bytes);
 
     // The next record; false at the end of the input. A failed read ends the input, with
-    // its error number in read_error(). A cell longer than max_cell_bytes is a Csv_error.
+    // its error number in read_error().
     bool Next(Csv_record& record);
     int read_error() const { return read_error_; }
     // Whether a record is there to take without reading more input.
@@ -68,8 +64,7 @@ private:
     void Parse(const char* bytes, std::size_t size);
     std::size_t Text_run(const char* bytes, std::size_t size) const;
     void Take(char c);
-    void Add_to_cell(char c);
-    [[noreturn]] void Cell_too_long() const;
+    void Add_to_cell(const char* text, std::size_t size);
     void End_cell();
     void End_record();
     void Fault();

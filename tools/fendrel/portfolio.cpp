@@ -109,6 +109,10 @@ const std::pair<std::string_view, Portfolio::Column_kind> Portfolio::Own_columns
 
 std::size_t Portfolio::Max_columns() { return Find_method("Cashflow")->params.size() + std::size(Own_columns); }
 
+std::string Portfolio::Cell_too_long_reason() {
+    return "a cell longer than " + std::to_string(Max_cell_bytes) + " bytes";
+}
+
 void Portfolio::Add_figure_column(const std::string& label) {
     if (!Is_known_figure(label)) {
         const std::vector<std::string_view> labels = Figure_labels();
@@ -235,6 +239,7 @@ std::vector<Variant> Portfolio::Arguments(const Csv_record& record) const {
         throw Row_fault(
             "malformed CSV: a quote inside an unquoted cell, text after a closing quote, or a quote "
             "never closed");
+    if (record.cell_too_long) throw Row_fault(Cell_too_long_reason());
     if (record.cell_count != columns_.size())
         throw Row_fault(std::to_string(record.cell_count) + " cells where the header has " +
                         std::to_string(columns_.size()));

@@ -37,6 +37,10 @@ public:
 
     // The most cells a header may have: every column name once.
     static std::size_t Max_columns();
+    // The longest cell read, as long as a batch line may be.
+    static constexpr std::size_t Max_cell_bytes = Default_max_line_bytes;
+    // Why a record with a longer cell is not read.
+    static std::string Cell_too_long_reason();
 
     // The first line of the output, with its newline.
     std::string Output_header() const;

@@ -161,13 +161,9 @@ void Read_batches(Csv_reader& reader, Ordered_batches& batches, std::size_t firs
         batch.first_number = next;
         return handed;
     };
-    try {
-        for (Csv_record record; reader.Next(record);) {
-            batch.records.push_back(std::move(record));
-            if ((batch.records.size() == Rows_per_batch || !reader.Has_ready()) && !hand_on()) return;
-        }
-    } catch (const Csv_error& e) {
-        throw Input_error("row " + std::to_string(batch.first_number + batch.records.size()) + ": " + e.what());
+    for (Csv_record record; reader.Next(record);) {
+        batch.records.push_back(std::move(record));
+        if ((batch.records.size() == Rows_per_batch || !reader.Has_ready()) && !hand_on()) return;
     }
     if (!batch.records.empty()) hand_on();
     if (reader.read_error())
@@ -182,6 +178,7 @@ Csv_record Header(Csv_reader& reader) {
         throw Input_error("the input is empty: its first line names the columns");
     }
     if (header.malformed) throw Input_error("the header line is malformed CSV");
+    if (header.cell_too_long) throw Input_error("the header line has " + Portfolio::Cell_too_long_reason());
     if (header.cell_count > header.cells.size()) throw Usage_error("the header has more columns than there are names");
     return header;
 }
@@ -190,7 +187,7 @@ Csv_record Header(Csv_reader& reader) {
 
 void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, std::ostream& out,
                      const Portfolio_options& options) {
-    Csv_reader reader(std::move(input), Default_max_line_bytes, Portfolio::Max_columns());
+    Csv_reader reader(std::move(input), Portfolio::Max_cell_bytes, Portfolio::Max_columns());
     const Portfolio portfolio(Header(reader).cells, options.figures);
     Write_output(out, portfolio.Output_header());
     Ordered_batches batches(Batches_per_thread * options.threads);
