@@ -129,12 +129,16 @@ TEST(Cli, BatchAnswersEveryLine) {
 }
 
 TEST(Cli, JsonArraysKeepTheirBounds) {
-    const std::string array =
-        "{\"vt\":\"Array\",\"lbound\":[0,2],\"ubound\":[1,3],\"value\":[[{\"vt\":\"I2\",\"value\":1},"
-        "{\"vt\":\"Empty\"}],[{\"vt\":\"String\",\"value\":\"x\"},{\"vt\":\"R4\",\"value\":0.5}]]}";
-    Outcome run = Fendrel({"batch"}, "{\"method\": \"KXNumber_of_days\", \"args\": [" + array + ", 1, 2]}\n");
-    auto response = nlohmann::json::parse(run.out);
-    EXPECT_EQ(response["args"][0], nlohmann::json::parse(array));
+    // Written back as read, empty ones too: an empty row is a row.
+    for (const std::string array :
+         {"{\"vt\":\"Array\",\"lbound\":[0,2],\"ubound\":[1,3],\"value\":[[{\"vt\":\"I2\",\"value\":1},"
+          "{\"vt\":\"Empty\"}],[{\"vt\":\"String\",\"value\":\"x\"},{\"vt\":\"R4\",\"value\":0.5}]]}",
+          "{\"vt\":\"Array\",\"lbound\":[1,1],\"ubound\":[2,0],\"value\":[[],[]]}",
+          "{\"vt\":\"Array\",\"lbound\":[1,1],\"ubound\":[0,3],\"value\":[]}",
+          "{\"vt\":\"Array\",\"lbound\":[0],\"ubound\":[-1],\"value\":[]}"}) {
+        Outcome run = Fendrel({"batch"}, "{\"method\": \"KXNumber_of_days\", \"args\": [" + array + ", 1, 2]}\n");
+        EXPECT_EQ(nlohmann::json::parse(run.out)["args"][0], nlohmann::json::parse(array)) << array;
+    }
     auto literal = Json_call({"KXNumber_of_days", "[[1, \"a, b\"], [empty, 2001-03-01]]", "1", "2"});
     EXPECT_EQ(literal["args"][0]["lbound"], nlohmann::json::parse("[1, 1]"));
     EXPECT_EQ(literal["args"][0]["value"][0][1]["value"], "a, b");

@@ -93,7 +93,7 @@ void Write_array(Json_writer& out, const Variant_array& a) {
     Bound_list(out, a, &Array_bound::upper);
     out.Text(",\"value\":");
     std::vector<int32_t> index(a.bounds().size());
-    if (a.cells().empty())
+    if (a.bounds().empty())
         out.Text("[]");
     else
         Nested(out, a, 0, index);
