@@ -72,12 +72,12 @@ TEST(Portfolio, ARecordKeepsItsFirstCellsAndCountsTheOthers) {
     EXPECT_EQ(Read_records("1,2,3\n", Csv_reader::Default_chunk_bytes, 2), (Records{{"1", "2"}}));
 }
 
-TEST(Portfolio, ACellOverTheLimitDropsItsRecordsTextAndTheNextRecordReadsAsItStands) {
+TEST(Portfolio, ACellOverTheLimitIsDroppedAndTheOtherCellsReadAsTheyStand) {
     const std::string too_long(3 << 20, 'x');
     for (const std::size_t chunk : {std::size_t{1000}, Csv_reader::Default_chunk_bytes}) {
         EXPECT_EQ(Read_records("1,\"" + too_long + ",\n\"\"\",3\n4,5\n", chunk),
-                  (Records{{"1", "", "", "<too long>"}, {"4", "5"}}));
-        EXPECT_EQ(Read_records("1," + too_long + ",3\n4,5\n", chunk), (Records{{"1", "", "", "<too long>"}, {"4", "5"}}));
+                  (Records{{"1", "", "3", "<too long>"}, {"4", "5"}}));
+        EXPECT_EQ(Read_records("1," + too_long + ",3\n4,5\n", chunk), (Records{{"1", "", "3", "<too long>"}, {"4", "5"}}));
     }
 }
 
@@ -126,8 +126,8 @@ TEST(Portfolio, CsvEdgeCasesAndBadRows) {
          Out_header + "A,,449,Argument not optional: settlement,\n"},
         {"a quote inside a cell", Header + "A,2001-03-01,2005\"-06-15,1,5,2,98.5\nC," + Bond + "\n",
          Out_header + "A,,,\"" + Malformed + "\",\nC," + Yield + ",,,\n"},
-        {"a cell over the limit", Header + "A,2001-03-01,2005-06-15,1,5,2,\"" + std::string(Portfolio::Max_cell_bytes + 1, '9') +
-             "\"\nC," + Bond + "\n",
+        {"a cell over the limit", "settlement,maturity,btype,fst_rate,cpy,price,id\n2001-03-01,2005-06-15,1,5,2,\"" +
+             std::string(Portfolio::Max_cell_bytes + 1, '9') + "\",A\n" + Bond + ",C\n",
          Out_header + "A,,,a cell longer than 16777216 bytes,\nC," + Yield + ",,,\n"},
         {"a cell short", Header + "A,2001-03-01,2005-06-15,1,5,2\nC," + Bond + "\n",
          Out_header + "A,,,6 cells where the header has 7,\nC," + Yield + ",,,\n"},

@@ -148,10 +148,13 @@ void Csv_reader::Take(char c) {
         End_record();
 }
 
+// The text of a cell over the limit is dropped, so that memory stays bounded; the cell
+// still counts, and the cells after it are read as they stand.
 void Csv_reader::Add_to_cell(const char* text, std::size_t size) {
-    if (current_.cell_too_long) return;
+    if (dropping_cell_) return;
     if (cell_.size() + size > max_cell_bytes_) {
         current_.cell_too_long = true;
+        dropping_cell_ = true;
         cell_.clear();
         cell_.shrink_to_fit();
         return;
@@ -166,6 +169,7 @@ void Csv_reader::End_cell() {
     ++current_.cell_count;
     cell_.clear();
     cell_quoted_ = false;
+    dropping_cell_ = false;
 }
 
 void Csv_reader::End_record() {
@@ -179,6 +183,7 @@ void Csv_reader::Fault() {
     current_.malformed = true;
     cell_.clear();
     cell_quoted_ = false;
+    dropping_cell_ = false;
     state_ = State::Skipping_line;
 }
 

@@ -26,8 +26,8 @@ struct Csv_record {
     // the end: the record holds the cells before the fault, and the rest of its line is
     // skipped, so that the records after it are read as they stand.
     bool malformed = false;
-    // A cell longer than the limit: the record's text from there on is dropped, so that
-    // memory stays bounded, and the records after it are read as they stand.
+    // A cell longer than the limit: its text is dropped, so that memory stays bounded; the
+    // record's other cells and the records after it are read as they stand.
     bool cell_too_long = false;
 };
 
@@ -77,6 +77,7 @@ private:
     State state_ = State::Record_start;
     std::string cell_;
     bool cell_quoted_ = false;
+    bool dropping_cell_ = false;  // the text of a cell over the limit
     Csv_record current_;
     std::deque<Csv_record> ready_;
     std::size_t bom_bytes_seen_ = 0;  // of the byte-order mark, until the first other byte
