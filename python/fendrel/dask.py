@@ -1,6 +1,7 @@
-"""Whole portfolios beyond one machine: the positions split into the partitions of a Dask
-dataframe, each valued on a worker by the module as `fendrel portfolio` values a file, and
-the results put together in the positions' order.
+"""Whole portfolios beyond one machine: the positions split into parts (a file's lines in
+blocks, a DataFrame's partitions), each read and valued on a worker by the module as
+`fendrel portfolio` reads and values a file, and the results put together in the positions'
+order.
 
     >>> from distributed import Client
     >>> import fendrel.dask
@@ -16,16 +17,19 @@ import os
 
 import dask
 import dask.dataframe as dd
+from dask.bytes import read_bytes
 import pandas as pd
 from distributed import Client, LocalCluster
 
 from . import _core
 from .analytics import _is_blank
 
-# A file is split into partitions of about this many bytes (Dask's blocksize), a DataFrame
+# A file is split into blocks of about this many bytes, a DataFrame
 # into partitions of this many rows: enough work to outweigh sending it to a worker.
 BLOCKSIZE = "16MB"
 PARTITION_ROWS = 20000
+# More than any header holds: every column's name once.
+HEADER_BYTES = 1 << 20
 
 
 def value_portfolio(positions, client=None, *, output=None, figures=None, blocksize=BLOCKSIZE,
@@ -39,44 +43,72 @@ def value_portfolio(positions, client=None, *, output=None, figures=None, blocks
     other values pass as the module passes them (None, NaN and NaT are missing).
     client: a distributed.Client; by default a LocalCluster on 127.0.0.1 for this call.
     figures: the labels of the figure columns, as --figures takes them.
-    blocksize: the bytes of a file's partition; a file whose quoted cells hold line breaks
-    needs None, one partition, as Dask splits a file at any line end.
+    blocksize: the bytes of a file's block; a file whose quoted cells hold line breaks
+    needs None, one block, as a file is split at any line end.
     partition_rows: the rows of a DataFrame's partition."""
     if client is None:
         with LocalCluster(host="127.0.0.1", threads_per_worker=1, dashboard_address=None) as cluster, \
                 Client(cluster) as local:
             return value_portfolio(positions, local, output=output, figures=figures, blocksize=blocksize,
                                    partition_rows=partition_rows)
-    frame = client.persist(_partitioned(positions, blocksize, partition_rows))
-    header = _core.portfolio(_csv_text(frame._meta), figures)  # the columns checked before any work is sent
-    lengths = client.compute(frame.map_partitions(len), sync=True)
-    first_numbers = itertools.accumulate(itertools.chain([1], lengths[:-1]))
-    parts = client.compute([dask.delayed(_value_partition, pure=True)(part, first, figures)
-                            for part, first in zip(frame.to_delayed(), first_numbers)])
+    header, texts = (_file_texts(positions, blocksize) if isinstance(positions, (str, os.PathLike))
+                     else _frame_texts(positions, partition_rows))
+    output_header = _core.portfolio(header, figures)  # the columns checked before any work is sent
+    texts = client.persist(texts)
+    rows = client.compute([dask.delayed(_rows, pure=True)(text) for text in texts], sync=True)
+    first_numbers = itertools.accumulate(itertools.chain([1], rows[:-1]))
+    parts = client.compute([dask.delayed(_value_text, pure=True)(text, first, figures)
+                            for text, first in zip(texts, first_numbers)])
     if output is None:
-        return _table(header, [part.result() for part in parts])
+        return _table(output_header, [part.result() for part in parts])
     with open(output, "w", encoding="utf-8", newline="") as out:
-        out.write(header)
+        out.write(output_header)
         for part in parts:
             out.write(_body(part.result()))
             part.release()
     return None
 
 
-def _partitioned(positions, blocksize, partition_rows):
-    if isinstance(positions, dd.DataFrame):
-        return positions
+def _file_texts(path, blocksize):
+    """A file's header line, and its bytes in blocks that end at line ends as the CSV texts
+    the module reads on the workers: the first block as it stands, each later one after the
+    header, so that every row is read as `fendrel portfolio` reads it. A block with no line
+    of its own (inside a line longer than the blocksize) is no text. Lines that end in CR
+    alone cannot be split at their ends: such a file is one block."""
+    with open(path, "rb") as file:
+        header = file.readline(HEADER_BYTES)
+    carriage_return = header.find(b"\r")
+    if carriage_return != -1 and header[carriage_return:] != b"\r\n":
+        header, blocksize = header[:carriage_return + 1], None
+    _, (blocks,) = read_bytes(os.fspath(path), delimiter=b"\n", blocksize=blocksize, sample=False)
+    return header, [block if index == 0 else dask.delayed(_after_header, pure=True)(header, block)
+                    for index, block in enumerate(blocks)]
+
+
+def _after_header(header, block):
+    """A later block as CSV text of its own; an empty one stays empty."""
+    return header + block if block else b""
+
+
+def _frame_texts(positions, partition_rows):
+    """A DataFrame's header, and its partitions as the CSV texts the module reads on the
+    workers, each with the header."""
     if isinstance(positions, pd.DataFrame):
-        return dd.from_pandas(positions, chunksize=partition_rows, sort=False)
-    if isinstance(positions, (str, os.PathLike)):
-        return dd.read_csv(positions, dtype=str, keep_default_na=False, blocksize=blocksize, encoding="utf-8-sig")
-    raise TypeError(f"positions: the path of a CSV file or a DataFrame, not {type(positions).__name__}")
+        positions = dd.from_pandas(positions, chunksize=partition_rows, sort=False)
+    if not isinstance(positions, dd.DataFrame):
+        raise TypeError(f"positions: the path of a CSV file or a DataFrame, not {type(positions).__name__}")
+    return _csv_text(positions._meta), [dask.delayed(_csv_text, pure=True)(part) for part in positions.to_delayed()]
 
 
-def _value_partition(part, first_number, figures):
-    """The lines of `fendrel portfolio` for one partition, on the worker, its rows numbered on
-    from those of the partitions before it."""
-    return _core.portfolio(_csv_text(part), figures, first_number, threads=1)
+def _rows(text):
+    """The rows of one part of the book, on the worker."""
+    return _core.portfolio_rows(text)
+
+
+def _value_text(text, first_number, figures):
+    """The lines of `fendrel portfolio` for one part of the book, on the worker, its rows
+    numbered on from those of the parts before it."""
+    return _core.portfolio(text, figures, first_number, threads=1) if text else ""
 
 
 def _csv_text(part):
@@ -98,7 +130,7 @@ def _literal(value):
 
 def _body(text):
     """The output's lines after its header."""
-    return text[text.index("\n") + 1:]
+    return text.partition("\n")[2]
 
 
 def _table(header, texts):

@@ -209,6 +209,8 @@ std::string Portfolio_csv(const std::string& positions, const std::optional<std:
     return out.str();
 }
 
+std::size_t Portfolio_rows_of(const std::string& positions) { return Portfolio_rows(Text_source(positions)); }
+
 // A value in the command line's literal syntax, as a portfolio's cell holds it.
 std::string Format_literal_of(py::handle value) { return Format_literal(To_variant(value, Value_classes::Load())); }
 
@@ -253,6 +255,8 @@ PYBIND11_MODULE(_core, module) {
                "threads"_a = 0, py::call_guard<py::gil_scoped_release>(),
                "The output of fendrel portfolio for the text of its CSV input, on that many threads (0: every "
                "processor); rows without an id column are numbered from first_number.");
+    module.def("portfolio_rows", &Portfolio_rows_of, "positions"_a, py::call_guard<py::gil_scoped_release>(),
+               "The rows after the header of a portfolio's CSV text, as fendrel portfolio reads them.");
     module.def("format_literal", &Format_literal_of, "value"_a,
                "The command line's literal of the variant a value passes as.");
     module.def("batch_answer", &fendrel::Batch_answer, "line"_a, py::call_guard<py::gil_scoped_release>(),

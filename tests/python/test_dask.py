@@ -46,10 +46,22 @@ def as_table(output):
     return pd.read_csv(io.StringIO(output), dtype=str, keep_default_na=False)
 
 
-def test_a_file_valued_in_partitions_is_written_as_the_command_writes_it(client, book, tmp_path):
+# Rows the command reads in its own way: quoting that is no CSV (a row that makes no call,
+# never a price of 985), spaces around a cell, a line that ends in CRLF.
+UNUSUAL_ROWS = ('M1,2001-03-01,2005-06-15,1,5,,,2,,,,,,,,,,"98"5,\n'
+                'M2,2001-03-01,2005-06-15,1,5,,,2,,,,,,,,,, 98.5 ,clean\r\n'
+                'M3,2001-03-01,2005-06-15,1,5,,,2,,,,,,,,,,98.5,\n')
+
+
+@pytest.mark.parametrize("line_end", ["\n", "\r"])
+def test_a_file_valued_in_blocks_is_written_as_the_command_writes_it(client, book, tmp_path, line_end):
+    positions = tmp_path / "positions.csv"
+    positions.write_bytes((book.read_text() + UNUSUAL_ROWS).replace("\n", line_end).encode())
     results = tmp_path / "results.csv"
-    fendrel.dask.value_portfolio(str(book), client, output=str(results), blocksize=50_000)
-    assert results.read_text() == command_output(book)
+    fendrel.dask.value_portfolio(str(positions), client, output=str(results), blocksize=50_000)
+    expected = command_output(positions)
+    assert 'M1,,,,,,,"malformed CSV' in expected
+    assert results.read_text() == expected
 
 
 def test_a_dataframe_without_ids_is_numbered_across_its_partitions(client, book, tmp_path):

@@ -183,11 +183,23 @@ Csv_record Header(Csv_reader& reader) {
     return header;
 }
 
+// The positions' records as the portfolio reads them.
+Csv_reader Positions_reader(Byte_source input) {
+    return Csv_reader(std::move(input), Portfolio::Max_cell_bytes, Portfolio::Max_columns());
+}
+
 }  // namespace
+
+std::size_t Portfolio_rows(Byte_source input) {
+    Csv_reader reader = Positions_reader(std::move(input));
+    std::size_t records = 0;
+    for (Csv_record record; reader.Next(record);) ++records;
+    return records == 0 ? 0 : records - 1;
+}
 
 void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, std::ostream& out,
                      const Portfolio_options& options) {
-    Csv_reader reader(std::move(input), Portfolio::Max_cell_bytes, Portfolio::Max_columns());
+    Csv_reader reader = Positions_reader(std::move(input));
     const Portfolio portfolio(Header(reader).cells, options.figures);
     Write_output(out, portfolio.Output_header());
     Ordered_batches batches(Batches_per_thread * options.threads);

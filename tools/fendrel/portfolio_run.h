@@ -28,4 +28,8 @@ struct Portfolio_options {
 void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, std::ostream& out,
                      const Portfolio_options& options);
 
+// The rows after the header, as Value_portfolio reads them: the rows a part of a larger
+// book numbers before the next part's first.
+std::size_t Portfolio_rows(Byte_source input);
+
 }  // namespace fendrel
