@@ -93,8 +93,7 @@ py::tuple Call_method(const std::string& name, const py::tuple& positional, cons
 // The calls on every processor, each thread taking every n-th call so that slow and quick
 // ones spread evenly; each call has an object and a message sink of its own.
 void Call_on_every_processor(std::vector<Prepared_call>& prepared, std::vector<Call_outcome>& outcomes) {
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min(processors, prepared.size());
+    const std::size_t threads = std::min<std::size_t>(Processor_count(), prepared.size());
     std::vector<std::exception_ptr> failures(threads);
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < threads; ++t)
@@ -197,7 +196,7 @@ py::list Methods() {
 std::string Portfolio_csv(const std::string& positions, const std::optional<std::vector<std::string>>& figures,
                           std::size_t first_number, unsigned threads) {
     Portfolio_options options;
-    options.threads = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+    options.threads = threads;
     options.figures = figures;
     options.first_number = first_number;
     std::ostringstream out;

@@ -1,8 +1,10 @@
 #include "calls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "fendrel/meanings.h"
 #include "key_figures.h"
@@ -50,6 +52,8 @@ Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
     outcome.messages = std::move(collected);
     return outcome;
 }
+
+unsigned Processor_count() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 namespace {
 

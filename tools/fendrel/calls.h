@@ -38,6 +38,9 @@ Call_outcome Call(const Method_entry& method, std::vector<Variant> args,
 // calling thread's sink, and the outcome's messages stay empty.
 Call_outcome Call_on(fendrel& object, const Method_entry& method, std::vector<Variant> args);
 
+// The processors of this machine, at least one: how many threads make calls by default.
+unsigned Processor_count();
+
 // {"result": V, "args": [...], "messages": [...]} or {"error": {...}, "args": ..., "messages": ...};
 // key figures also as "figures": {"label": number, ...} after the result.
 void Write_response(std::ostream& out, const Call_outcome& outcome);

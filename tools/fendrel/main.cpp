@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstring>
 #include <iostream>
-#include <thread>
 
 #include "calls.h"
 #include "cashflow_output.h"
@@ -64,7 +63,7 @@ struct Command_line {
     bool markdown = false;
     std::string max_line_bytes;
     std::string positions;  // the portfolio's file, or - for standard input
-    unsigned threads = 0;   // all processors
+    unsigned threads = 0;   // one a processor
     std::string figures;
     bool quiet = false;
 
@@ -116,7 +115,7 @@ struct Command_line {
             ->check(CLI::Range(1u, Max_threads).description(""))
             ->type_name("N");
         portfolio->add_option("--figures", figures, "The figure columns, by label, parted by commas; " +
-                                                        Joined_figures(Default_figures) + " by default")
+                                                        Joined(Default_figures, ",") + " by default")
             ->type_name("LABELS");
         portfolio->add_flag("--quiet", quiet, "No progress line on standard error (shown only on a terminal)");
         portfolio->footer(
@@ -127,12 +126,6 @@ struct Command_line {
             "id, the figures under their labels (without a price or drate, the cash flows: id, date,\nredemption, "
             "interest, one line a payment row), error_number, error_description, messages. A row\nthat fails or "
             "cannot be read has its reason there and never stops the others; the output keeps the\ninput's order.");
-    }
-
-    static std::string Joined_figures(const std::vector<std::string>& labels) {
-        std::string text;
-        for (const std::string& label : labels) text += (text.empty() ? "" : ",") + label;
-        return text;
     }
 
     void Add_call() {
@@ -245,7 +238,7 @@ Input_file Open_positions(const std::string& path) {
 int Portfolio_command(const Command_line& line) {
     const Input_file input = Open_positions(line.positions);
     Portfolio_options options;
-    options.threads = line.threads ? line.threads : std::max(1u, std::thread::hardware_concurrency());
+    options.threads = line.threads;
     if (line.portfolio->count("--figures")) options.figures = Figure_list(line.figures);
     options.progress = !line.quiet && isatty(STDERR_FILENO);
     Value_portfolio(File_source(input.fd), input.bytes, std::cout, options);

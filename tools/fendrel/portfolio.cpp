@@ -30,23 +30,9 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string Joined(const std::vector<std::string>& texts, std::string_view separator) {
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) joined.append(i ? separator : "").append(texts[i]);
-    return joined;
-}
-
 bool Is_known_figure(std::string_view label) {
     const std::vector<std::string_view> labels = Figure_labels();
     return std::find(labels.begin(), labels.end(), label) != labels.end();
-}
-
-// The names of price types, as the driving-type table labels them.
-std::string Price_type_names() {
-    std::string names;
-    for (const Code_meaning& code : Find_code_table(Driving_types)->values)
-        if (!code.label.empty()) names.append(names.empty() ? "" : ", ").append(code.label);
-    return names;
 }
 
 // A bond type that cannot be compared is left for the call to refuse.
@@ -69,7 +55,20 @@ void Write_line(std::string& out, std::string_view id, const std::vector<std::st
     out += '\n';
 }
 
+// The line of a call's outcome: its automation error, if it failed, in the error columns.
+void Write_outcome_line(std::string& out, std::string_view id, const std::vector<std::string>& cells,
+                        const Call_outcome& outcome, std::string_view messages) {
+    const std::string number = outcome.error ? std::to_string(outcome.error->number()) : "";
+    Write_line(out, id, cells, number, outcome.error ? outcome.error->what() : "", messages);
+}
+
 }  // namespace
+
+std::string Joined(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i) joined.append(i ? separator : "").append(texts[i]);
+    return joined;
+}
 
 std::vector<std::string> Figure_list(std::string_view text) {
     std::vector<std::string> labels;
@@ -89,6 +88,7 @@ Portfolio::Portfolio(const std::vector<std::string>& header, const std::optional
       request_(Parameter_index(method_, Request_parameter)),
       btype_(Parameter_index(method_, Bond_type_parameter)) {
     for (const std::string& name : header) columns_.push_back(Column_named(name));
+    for (std::size_t c = columns_.size(); c-- > 0;) place_of_[static_cast<std::size_t>(columns_[c].kind)] = c;
     Check_columns(header);
     values_figures_ =
         Column_of(Column_kind::Price) || std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) {
@@ -152,9 +152,7 @@ void Portfolio::Check_columns(const std::vector<std::string>& header) const {
 }
 
 std::optional<std::size_t> Portfolio::Column_of(Column_kind kind) const {
-    const auto found = std::find_if(columns_.begin(), columns_.end(), [&](const Column& c) { return c.kind == kind; });
-    if (found == columns_.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - columns_.begin());
+    return place_of_[static_cast<std::size_t>(kind)];
 }
 
 std::string Portfolio::Output_header() const {
@@ -226,6 +224,12 @@ std::optional<int> Portfolio::Driving_type_of(std::string_view price_type) const
     return Driving_type_named(price_type);
 }
 
+std::string Portfolio::Price_type_names() const {
+    std::vector<std::string> names;
+    for (const auto& price_type : price_types_) names.emplace_back(price_type.first);
+    return Joined(names, ", ");
+}
+
 Variant Portfolio::Parse_cell(const std::string& column, const std::string& cell) {
     try {
         return Parse_literal(cell);
@@ -283,8 +287,7 @@ void Portfolio::Write_figures(const std::string& id, const Call_outcome& outcome
         if (!filled[i]) cells[i] = Csv_field(value.value);  // each figure once, as its first request gave it
         filled[i] = true;
     }
-    const std::string number = outcome.error ? std::to_string(outcome.error->number()) : "";
-    Write_line(out, id, cells, number, outcome.error ? outcome.error->what() : "", messages);
+    Write_outcome_line(out, id, cells, outcome, messages);
 }
 
 // The cash-flow table in long form, one line a row of it; the error columns on its first line.
@@ -292,9 +295,7 @@ void Portfolio::Write_flows(const std::string& id, const Call_outcome& outcome, 
                             std::string& out) const {
     const auto rows = outcome.result ? Cashflow_csv_rows(method_, *outcome.result) : std::nullopt;
     if (!rows || rows->empty()) {
-        const std::string number = outcome.error ? std::to_string(outcome.error->number()) : "";
-        Write_line(out, id, std::vector<std::string>(Cashflow_columns.size()), number,
-                   outcome.error ? outcome.error->what() : "", messages);
+        Write_outcome_line(out, id, std::vector<std::string>(Cashflow_columns.size()), outcome, messages);
         return;
     }
     for (std::size_t i = 0; i < rows->size(); ++i) Write_line(out, id, (*rows)[i], "", "", i ? "" : messages);

@@ -2,6 +2,7 @@
 // valued by a Cashflow call into its lines of output CSV.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,9 @@ inline const std::vector<std::string> Default_figures = {"yield_annual", "yield_
 
 // Labels parted by commas, spaces around each dropped: "yield_annual, macaulay_duration".
 std::vector<std::string> Figure_list(std::string_view text);
+
+// The texts with the separator between them.
+std::string Joined(const std::vector<std::string>& texts, std::string_view separator);
 
 class Portfolio {
 public:
@@ -55,7 +59,7 @@ public:
     class Row_valuer;
 
 private:
-    enum class Column_kind { Parameter, Id, Price, Price_type, Figures };
+    enum class Column_kind { Parameter, Id, Price, Price_type, Figures, Count };
     struct Column {
         Column_kind kind;
         std::size_t parameter;  // Cashflow's parameter, for Column_kind::Parameter
@@ -75,6 +79,7 @@ private:
     std::vector<std::size_t> Row_figures(const std::string& cell) const;
     static Variant Parse_cell(const std::string& column, const std::string& cell);
     std::optional<int> Driving_type_of(std::string_view price_type) const;
+    std::string Price_type_names() const;
     Variant Price_request(const Csv_record& record, const std::vector<Variant>& args) const;
     std::string Id_of(const Csv_record& record, std::size_t number) const;
     void Write_figures(const std::string& id, const Call_outcome& outcome, const std::string& messages,
@@ -87,6 +92,8 @@ private:
     std::size_t request_;  // Cashflow's parameters drate and btype
     std::size_t btype_;
     std::vector<Column> columns_;
+    // The first column of each kind, found once: every row asks for them.
+    std::array<std::optional<std::size_t>, static_cast<std::size_t>(Column_kind::Count)> place_of_{};
     bool values_figures_ = false;
     std::vector<Figure_column> figure_columns_;
     std::vector<std::pair<std::string_view, int>> price_types_;  // the driving-type table's names

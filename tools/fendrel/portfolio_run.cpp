@@ -202,7 +202,8 @@ void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, 
     Csv_reader reader = Positions_reader(std::move(input));
     const Portfolio portfolio(Header(reader).cells, options.figures);
     Write_output(out, portfolio.Output_header());
-    Ordered_batches batches(Batches_per_thread * options.threads);
+    const unsigned valuing_threads = options.threads ? options.threads : Processor_count();
+    Ordered_batches batches(Batches_per_thread * valuing_threads);
     Progress progress(options.progress, input_bytes);
     First_failure failure;
     // A valuing or writing thread that fails stops the run; a reader that fails lets the rows
@@ -219,7 +220,7 @@ void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, 
     };
     std::vector<std::thread> threads;
     try {
-        for (unsigned t = 0; t < options.threads; ++t)
+        for (unsigned t = 0; t < valuing_threads; ++t)
             threads.emplace_back(stopping_on_failure([&] { Value_batches(portfolio, batches); }));
         threads.emplace_back(stopping_on_failure([&] { Write_batches(batches, out, progress); }));
     } catch (...) {  // a thread the system would not start

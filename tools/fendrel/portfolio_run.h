@@ -14,7 +14,7 @@
 namespace fendrel {
 
 struct Portfolio_options {
-    unsigned threads = 1;
+    unsigned threads = 1;  // 0: one a processor
     std::optional<std::vector<std::string>> figures;  // the labels of the figure columns
     bool progress = false;                            // a progress line on standard error
     // The number of the first row, the id of a row when there is no id column: a part of a
