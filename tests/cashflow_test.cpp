@@ -179,6 +179,32 @@ TEST(Cashflow, AdjPmtsFollowsBusinessDayAdjustment) {
     EXPECT_TRUE(Is_set(Eq(one.Adj_pmts, I2(1)))) << "1 And True is 1";
 }
 
+// b_day_adj and is_imm given as False roll a bullet's rows on numbers; given as 0 the rows
+// take the general steps. The tables are the same, cell for cell and kind for kind.
+TEST(Cashflow, PlainDatesGiveTheTableOfTheGeneralSteps) {
+    for (const bool adjusted_periods : {false, true})
+        for (const int16_t cal_conv : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{3}, int16_t{6}}) {
+            std::vector<Variant> tables;
+            for (const bool plain_dates : {true, false}) {
+                Call c = Call::Bullet(Date(2001, 3, 1));
+                c.maturity = Date(2031, 8, 31);
+                c.cal_conv = I2(cal_conv);
+                c.n_marg = R8(0.25);
+                c.Adj_pmts = Bool(adjusted_periods);
+                c.b_day_adj = plain_dates ? Bool(false) : I2(0);
+                c.is_imm = plain_dates ? Bool(false) : I2(0);
+                tables.push_back(c.Run());
+            }
+            const std::vector<Variant>& plain = tables[0].array().cells();
+            const std::vector<Variant>& general = tables[1].array().cells();
+            ASSERT_EQ(plain.size(), general.size());
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                EXPECT_EQ(plain[i].kind(), general[i].kind()) << "cell " << i << ", cal_conv " << cal_conv;
+                EXPECT_EQ(To_double(plain[i]), To_double(general[i])) << "cell " << i << ", cal_conv " << cal_conv;
+            }
+        }
+}
+
 TEST(Cashflow, RedemptionDatesAreStoredBack) {
     Call c = Call::Bullet(Date(2001, 3, 1));
     c.fst_red = Variant::Null();

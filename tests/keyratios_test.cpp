@@ -221,6 +221,44 @@ TEST(SolveYield, EmptyPaymentRowsAddNothing) {
     for (int32_t k = 0; k < 28; ++k) EXPECT_EQ(with_gaps.Slot(k), plain.Slot(k)) << "slot " << k;
 }
 
+// A bond paying 3 twice a year from settlement on 1 January 2001, 100 on 1 January of
+// final_year. Plain cells are dates and doubles; the others serial numbers and 16-bit flows.
+Variant Semi_annual_bond(bool plain_cells, int final_year) {
+    const auto date = [&](int y, int m) { return plain_cells ? Date(y, m, 1) : R8(Make_date(y, m, 1)); };
+    const auto flow = [&](int16_t x) { return plain_cells ? R8(x) : I2(x); };
+    return Cash_flows(Date(2001, 1, 1), -1.25,
+                      {{date(2001, 7), flow(0), flow(3)},
+                       {date(2002, 1), flow(0), flow(3)},
+                       {date(final_year, 1), flow(100), flow(3)}});
+}
+
+// Plain cells are solved on numbers directly, other cells take the general steps: the
+// figures are the same, and so is the failure of a day count beyond 16 bits (a final
+// payment 33,000 actual days after the first; 30/360 counts fewer).
+TEST(SolveYield, CellsOfOtherKindsGiveTheSameFigures) {
+    for (const int final_year : {2003, 2092})
+        for (const int16_t code : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{3}, int16_t{6}})
+            for (const int16_t driving_type : {int16_t{0}, int16_t{7}}) {
+                std::vector<double> slots[2];
+                int errors[2];
+                for (const bool plain_cells : {true, false}) {
+                    Solve_call s;
+                    s.pmt_array = Semi_annual_bond(plain_cells, final_year);
+                    s.cal_con = I2(code);
+                    s.disc = I2(code);
+                    s.driving_type = I2(driving_type);
+                    s.value = R8(driving_type == 0 ? 5 : 98);
+                    errors[plain_cells] = Error_of([&] { s.Run(); });
+                    for (int32_t k = 0; k < 28; ++k) slots[plain_cells].push_back(s.Slot(k));
+                }
+                const std::string what = "final year " + std::to_string(final_year) + ", code " +
+                                         std::to_string(code) + ", driving type " + std::to_string(driving_type);
+                EXPECT_EQ(errors[true], errors[false]) << what;
+                EXPECT_EQ(errors[true], final_year == 2092 && (code == 2 || code == 3) ? 6 : 0) << what;
+                EXPECT_EQ(slots[true], slots[false]) << what;
+            }
+}
+
 TEST(SolveYield, ZeroPresentValueWritesNothing) {
     Solve_call s;
     s.pmt_array = Cash_flows(Date(2001, 1, 1), 0, {{Date(2002, 1, 1), R8(0), R8(0)}});

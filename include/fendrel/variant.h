@@ -305,6 +305,7 @@ inline double To_double(const Variant& v) {
     case Kind::Date: return v.r8();
     case Kind::I2:
     case Kind::Bool: return v.i2();
+    case Kind::R4: return v.r4();
     default: return detail::To_double_of_other_kinds(v);
     }
 }
@@ -373,6 +374,12 @@ struct Civil_date {
     int32_t day;
 };
 Civil_date Civil_from_serial(double serial);
+// A serial date with its civil date, split once for the steps that read both.
+struct Split_date {
+    double serial;
+    Civil_date civil;
+};
+Split_date Split(double serial);  // an overflow outside the supported dates, as To_date
 std::string Iso_date_text(double serial);  // YYYY-MM-DD
 int64_t Serial_from_civil(int64_t year, int32_t month, int32_t day);
 

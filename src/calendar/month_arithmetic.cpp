@@ -70,7 +70,10 @@ bool Is_end_of_month_rule(const Variant& end_of_m, const Variant& eom_con, const
 }
 
 double Months_added(double start_date, int16_t n, bool imm) {
-    const Civil_date start = Civil_from_serial(start_date);
+    return Months_added(Civil_from_serial(start_date), n, imm);
+}
+
+double Months_added(const Civil_date& start, int16_t n, bool imm) {
     const auto m = static_cast<int16_t>(start.month), y = static_cast<int16_t>(start.year),
                d = static_cast<int16_t>(start.day);
     const int16_t k = Month_offset(m, y, d, n, imm);

@@ -94,6 +94,10 @@ std::optional<Plain_amounts> Plain_amounts_of(const Cashflow_arguments& a, const
 void First_period_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state);
 void Later_row_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end);
+// The steps of Later_row_amounts on plain numbers, in the same order, for a period whose
+// bounds are split already.
+void Later_row_plain_amounts(const Plain_amounts& plain, const Schedule& schedule, Amount_state& state, int16_t row,
+                             const Split_date& period_start, const Split_date& period_end);
 void Final_row_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end);
 

@@ -206,6 +206,26 @@ Period Roll_row(Cashflow_arguments& a, Schedule& schedule, Cashflow_array& table
     return period;
 }
 
+// The later rows of a bullet whose dates fall where the months put them: the steps of
+// Roll_row and Later_row_amounts, each date split once for the roll that starts from it
+// and for the day count of its period. A plain date is its own adjusted date, so each
+// period runs from the date of the row before. Returns the row counter's first value
+// beyond the grid.
+int16_t Later_plain_rows(Schedule& schedule, Amount_state& state, int16_t row) {
+    std::optional<Split_date> previous;  // the unadjusted date of the payment row before
+    for (; row <= schedule.grid_rows; row = Advance(row, schedule.rows_per_coupon)) {
+        const int32_t previous_row = row - schedule.rows_per_coupon;
+        if (!previous) previous = Split(To_date(state.table.date(previous_row)));
+        const Split_date rolled = Split(Common::Months_added(previous->civil, schedule.coupon_months.i2(), false));
+        state.table.date(row) = Variant::Date(rolled.serial);
+        Later_row_plain_amounts(*state.plain, schedule, state, row, *previous, rolled);
+        state.table.date(previous_row) = Variant::Date(schedule.previous_row_adjusted);
+        schedule.previous_row_adjusted = rolled.serial;
+        previous = rolled;
+    }
+    return row;
+}
+
 // The payment rows between the first and the final one; returns the row counter's first
 // value beyond the grid.
 int16_t Later_rows(Cashflow_arguments& a, Schedule& schedule, Amount_state& state) {
@@ -214,6 +234,7 @@ int16_t Later_rows(Cashflow_arguments& a, Schedule& schedule, Amount_state& stat
     Choose_plain_dates(a, schedule);
     state.plain = Plain_amounts_of(a, schedule, state);
     int16_t row = To_int16(schedule.first_coupon_row + To_double(a.sp) / To_double(a.cpy));
+    if (schedule.plain_dates && !schedule.month_end_rule && state.plain) return Later_plain_rows(schedule, state, row);
     for (; row <= schedule.grid_rows; row = Advance(row, schedule.rows_per_coupon)) {
         const Period period = Roll_row(a, schedule, state.table, row);
         Later_row_amounts(a, schedule, state, row, period.start, period.end);

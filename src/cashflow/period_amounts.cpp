@@ -107,9 +107,10 @@ double Plain_scaled_zero(const Plain_amounts& plain) {
     return plain.face_value_is_integer ? 0.0 : Plain_scaled(0.0, plain);
 }
 
-// The steps of Later_row_amounts on plain numbers, in the same order.
+}  // namespace
+
 void Later_row_plain_amounts(const Plain_amounts& plain, const Schedule& schedule, Amount_state& state, int16_t row,
-                             double period_start, double period_end) {
+                             const Split_date& period_start, const Split_date& period_end) {
     const double rate = Finite(plain.rate + plain.margin);
     const double fraction =
         To_double(Common::Fraction_between_dates(period_end, period_start, plain.coupon_calendar_code));
@@ -121,8 +122,6 @@ void Later_row_plain_amounts(const Plain_amounts& plain, const Schedule& schedul
         Variant::R8(redeemed ? Plain_scaled(plain.redemption_price, plain) : Plain_scaled_zero(plain));
     if (flow_date >= plain.first_redemption) Count_down(state.redemptions_left);
 }
-
-}  // namespace
 
 std::optional<Plain_amounts> Plain_amounts_of(const Cashflow_arguments& a, const Schedule& schedule,
                                               const Amount_state& state) {
@@ -160,7 +159,8 @@ void First_period_amounts(Cashflow_arguments& a, const Schedule& schedule, Amoun
 
 void Later_row_amounts(Cashflow_arguments& a, const Schedule& schedule, Amount_state& state, int16_t row, double period_start,
                        double period_end) {
-    if (state.plain) return Later_row_plain_amounts(*state.plain, schedule, state, row, period_start, period_end);
+    if (state.plain)
+        return Later_row_plain_amounts(*state.plain, schedule, state, row, Split(period_start), Split(period_end));
     const double rate = Later_row_interest(a, schedule, state, row, period_start, period_end);
     Variant redemption = Redemption(a, schedule, state, row, Variant::R8(rate) + a.n_marg);
     state.table.redemption(row) = Scaled(redemption, a.face_val);

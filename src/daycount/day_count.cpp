@@ -18,25 +18,41 @@ Variant Single_fraction(int32_t days, double basis) {
     return Variant::R4(static_cast<float>(static_cast<double>(days) / basis));
 }
 
+// Day_count_fraction of two serial dates under a code other than 4 and 5, the 30/360
+// days from d1 to d2 counted by days_30_360(european).
+template <typename Days_30_360_of>
+Variant Fraction_of(double d2, double d1, int16_t cal_con, const Days_30_360_of& days_30_360) {
+    if (d2 < 1000) return Variant::Date(d2);
+    switch (cal_con) {
+    case 0:
+    case 1: return Single_fraction(days_30_360(cal_con == 0), 360);
+    case 2: return Single_fraction(To_int16(Finite(d2 - d1)), 360);
+    case 3: return Single_fraction(To_int16(Finite(d2 - d1)), 365);
+    case 6: return Single_fraction(To_int16(days_30_360(true) + 1.0), 360);
+    default: return Variant();
+    }
+}
+
 }  // namespace
 
 namespace Common {
 
 Variant Fraction_between_dates(double d2, double d1, int16_t cal_con) {
-    if (d2 < 1000) return Variant::Date(d2);
-    switch (cal_con) {
-    case 0:
-    case 1: return Single_fraction(Common::Days_30_360(Checked_date(d1), Checked_date(d2), cal_con == 0), 360);
-    case 2: return Single_fraction(To_int16(Finite(d2 - d1)), 360);
-    case 3: return Single_fraction(To_int16(Finite(d2 - d1)), 365);
-    case 6: return Single_fraction(To_int16(Common::Days_30_360(Checked_date(d1), Checked_date(d2), true) + 1.0), 360);
-    default: return Variant();
-    }
+    return Fraction_of(d2, d1, cal_con, [&](bool european) { return Days_30_360(d1, d2, european); });
+}
+
+Variant Fraction_between_dates(const Split_date& d2, const Split_date& d1, int16_t cal_con) {
+    return Fraction_of(d2.serial, d1.serial, cal_con,
+                       [&](bool european) { return Days_30_360(d1.civil, d2.civil, european); });
 }
 
 int16_t Days_30_360(double start_date, double end_date, bool european) {
     const Civil_date start = Civil_from_serial(Checked_date(start_date));
     const Civil_date end = Civil_from_serial(Checked_date(end_date));
+    return Days_30_360(start, end, european);
+}
+
+int16_t Days_30_360(const Civil_date& start, const Civil_date& end, bool european) {
     int64_t d1 = start.day, m1 = start.month, y1 = start.year;
     int64_t d2 = end.day, m2 = end.month, y2 = end.year;
     if (european) {

@@ -8,12 +8,15 @@ namespace fendrel {
 namespace Common {
 // Days from start_date to end_date under 30/360: the European rule when european
 // is True, the US rule otherwise.
+int16_t Days_30_360(const Civil_date& start, const Civil_date& end, bool european);
 int16_t Days_30_360(double start_date, double end_date, bool european);
 int16_t Days_30_360(double start_date, double end_date, const Variant& european);
 
 // Day_count_fraction of two serial dates under a code other than 4 and 5 (which read the
 // coupon period), on plain numbers, as most calls come.
 Variant Fraction_between_dates(double d2, double d1, int16_t cal_con);
+// The same of two dates already split.
+Variant Fraction_between_dates(const Split_date& d2, const Split_date& d1, int16_t cal_con);
 }  // namespace Common
 
 // Day_count_fraction reads a d2 below serial 1000 (1902-09-26) as a year fraction, so the

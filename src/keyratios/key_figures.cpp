@@ -18,11 +18,6 @@ bool Has_no_payment(const Variant_array& table, int32_t k) {
 
 namespace Key_figures {
 
-const Variant& Cell(const Variant& table, int32_t row, int32_t column) {
-    if (!table.Is_array()) Fail(Error_number::Type_mismatch);
-    return table.array().at({row, column});
-}
-
 double Minus_accrued(const Variant& pmt_array) { return To_double(Cell(pmt_array, 1, 3)); }
 
 Variant Payment_rows(const Variant& pmt_array) {

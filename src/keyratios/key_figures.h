@@ -14,8 +14,11 @@ namespace fendrel {
 namespace Key_figures {
 
 // Cell (row, column) of a table; a value that is not an array is a type mismatch, a cell
-// outside the array a subscript out of range.
-const Variant& Cell(const Variant& table, int32_t row, int32_t column);
+// outside the array a subscript out of range. Inline: the solves read every payment row.
+inline const Variant& Cell(const Variant& table, int32_t row, int32_t column) {
+    if (!table.Is_array()) Fail(Error_number::Type_mismatch);
+    return table.array().at({row, column});
+}
 
 // Cell (1,3) of the cash-flow array: minus the accrued interest.
 double Minus_accrued(const Variant& pmt_array);

@@ -60,18 +60,25 @@ Variant Years_to_first(Variant& first, Variant& settle, Variant& cal_con, Varian
     return FuncLib::Day_count_fraction(first, settle, cal_con, prev_pay, next_pay, cpy);
 }
 
-Flow_terms Terms_of(Variant& c, const Variant& cf, const Variant& years_after_first, const Variant& years_to_first,
-                    std::optional<double>& periods_per_year) {
-    // The spans in compounding periods, in double precision: a single-precision fraction
-    // is widened before it is multiplied. c + 1 is the same for every flow.
-    if (!periods_per_year) periods_per_year = To_double(c + Variant::I2(1));
-    const double periods_after_first = To_double(years_after_first) * *periods_per_year;
-    const double periods_to_first = To_double(years_to_first) * *periods_per_year;
+// The spans in compounding periods, in double precision: a single-precision fraction is
+// widened before it is multiplied.
+Flow_terms Terms_of(double amount, double years_after_first, double years_to_first, double periods_per_year) {
+    const double periods_after_first = years_after_first * periods_per_year;
+    const double periods_to_first = years_to_first * periods_per_year;
     // The periods compounded in full up to the flow, and the fraction of the broken first
     // period before them.
     const double full_periods = std::trunc(periods_to_first) + periods_after_first;
     const double broken_fraction = periods_to_first - std::trunc(periods_to_first);
-    return {To_double(cf), full_periods, broken_fraction, broken_fraction + full_periods};
+    return {amount, full_periods, broken_fraction, broken_fraction + full_periods};
+}
+
+// The same of variants, read in the order of the steps. c + 1 is the same for every flow.
+Flow_terms Terms_of(Variant& c, const Variant& cf, const Variant& years_after_first, const Variant& years_to_first,
+                    std::optional<double>& periods_per_year) {
+    if (!periods_per_year) periods_per_year = To_double(c + Variant::I2(1));
+    const double years_after = To_double(years_after_first);
+    const double years_before = To_double(years_to_first);
+    return Terms_of(To_double(cf), years_after, years_before, *periods_per_year);
 }
 
 // A yield per period in percent, and the growth factor of one period at it.
@@ -149,6 +156,62 @@ const Flow_terms& Recorded_terms(Flow_setting& flows, int32_t row, Flow_terms& f
     return *recorded;
 }
 
+// A day-count code whose year fraction reads only its two dates: no coupon period, and
+// so no message.
+bool Is_date_only_code(const Variant& code) { return code.kind() == Kind::I2 && code.i2() != 4 && code.i2() != 5; }
+
+// Records a payment row's amount and years from the first payment date when its cells are
+// plain: a date from the earliest engine date on and two double flows. The steps are
+// those of the full path, taken directly.
+bool Recorded_plain_cells(const Flow_setting& flows, const Split_date& first, int32_t row, Row_record& record) {
+    const Variant& pay_date = Cell(flows.pmt_array, row, 1);
+    const Variant& redemption = Cell(flows.pmt_array, row, 2);
+    const Variant& interest = Cell(flows.pmt_array, row, 3);
+    if (pay_date.kind() != Kind::Date || pay_date.r8() < Earliest_engine_date || redemption.kind() != Kind::R8 ||
+        interest.kind() != Kind::R8)
+        return false;
+    if (!record.amount) {
+        const double amount = redemption.r8() + interest.r8();
+        if (!std::isfinite(amount)) return false;
+        record.amount = amount;
+    }
+    if (!record.years_after_first)
+        record.years_after_first = Common::Fraction_between_dates(Split(pay_date.r8()), first, flows.disc.i2());
+    return true;
+}
+
+// Records a payment row's terms, reading its cells only for what no earlier solve recorded.
+bool Recorded_plain_row(Flow_setting& flows, const Split_date& first, int32_t row, Row_record& record) {
+    if ((!record.amount || !record.years_after_first) && !Recorded_plain_cells(flows, first, row, record))
+        return false;
+    Variant fresh_years_to_first;
+    const Variant& years_to_first = Recorded(flows.years_to_first, fresh_years_to_first, [&] {
+        return Years_to_first(flows.first, flows.settle, flows.cal_con, flows.prev_pay, flows.next_pay, flows.cpy);
+    });
+    if (!flows.periods_per_year) flows.periods_per_year = To_double(flows.c + Variant::I2(1));
+    record.terms = Terms_of(*record.amount, To_double(*record.years_after_first), To_double(years_to_first),
+                            *flows.periods_per_year);
+    return true;
+}
+
+// Records the terms of every payment row at once when every row is plain and both codes
+// read only dates. Then no step shows a message or depends on the yield, so the rows
+// need not interleave with the discounting as on the full path. A row that is not plain,
+// or a step that fails, leaves the rest to the full path, which fails where it always did.
+bool Recorded_plain_terms(Flow_setting& flows) {
+    if (flows.last_row < 2 || !Is_date_only_code(flows.disc) || !Is_date_only_code(flows.cal_con)) return false;
+    try {
+        const Split_date first = Split(flows.first.r8());
+        for (int32_t row = 2; row <= flows.last_row; ++row) {
+            Row_record& record = flows.record[static_cast<std::size_t>(row - 2)];
+            if (!record.terms && !Recorded_plain_row(flows, first, row, record)) return false;
+        }
+    } catch (const Automation_error&) {
+        return false;
+    }
+    return true;
+}
+
 // Adds a flow discounted at the period rate to the three sums.
 void Add_flow(Sums& sums, const Flow_terms& flow, const Period_rate& rate, Broken_period_discount& broken_period) {
     const double discounted = Discounted(flow, rate, broken_period);
@@ -168,6 +231,7 @@ Period_rate Rate_per_period(const Flow_setting& flows, double yield) {
 Sums Evaluate(Flow_setting& flows, double yield) {
     Sums sums{0, 0, 0};
     Broken_period_discount broken_period(flows.simple);
+    if (!flows.all_terms_recorded) flows.all_terms_recorded = Recorded_plain_terms(flows);
     if (flows.all_terms_recorded) {
         const Period_rate rate = Rate_per_period(flows, yield);
         for (const Row_record& row : flows.record) Add_flow(sums, *row.terms, rate, broken_period);

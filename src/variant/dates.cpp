@@ -64,6 +64,8 @@ Civil_date Civil_from_serial(double serial) {
     return Civil_from_days(serial_day + Serial_epoch);
 }
 
+Split_date Split(double serial) { return {serial, Civil_from_serial(Checked_date(serial))}; }
+
 std::string Iso_date_text(double serial) {
     const Civil_date c = Civil_from_serial(serial);
     char text[16];
