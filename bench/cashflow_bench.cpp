@@ -322,16 +322,21 @@ std::function<double()> Over_bonds(const std::vector<Bond>& bonds, std::function
     };
 }
 
+// The workloads in the order they take turns: the two of a ratio run one right after the
+// other, so that the ratio compares runs under the same load of a shared machine (QuantLib's
+// key figures take seconds a round, long enough for the load to change).
+enum class Turn { Fendrel_key_figures, Lean_key_figures, Fendrel_flows, Quantlib_flows, Quantlib_key_figures };
+
 std::vector<Workload> Workloads(const std::vector<Bond>& bonds, Dispatch_calls& requests, Dispatch_calls& flows,
                                 fendrel::fendrel& object) {
     return {
         {"fendrel key figures (dispatch)", [&requests] { requests.Prepare(); },
          [&] { return requests.Run(object, 0, bonds.size()); }},
+        {"lean loop key figures", [] {}, Over_bonds(bonds, [](const Bond& b) { return Lean_key_figures(b)[0]; })},
         {"fendrel flows only (dispatch)", [&flows] { flows.Prepare(); },
          [&] { return flows.Run(object, 0, bonds.size()); }},
-        {"QuantLib key figures", [] {}, Over_bonds(bonds, [](const Bond& b) { return Quantlib_key_figures(b)[0]; })},
-        {"lean loop key figures", [] {}, Over_bonds(bonds, [](const Bond& b) { return Lean_key_figures(b)[0]; })},
         {"QuantLib flows only", [] {}, Over_bonds(bonds, Quantlib_flows)},
+        {"QuantLib key figures", [] {}, Over_bonds(bonds, [](const Bond& b) { return Quantlib_key_figures(b)[0]; })},
     };
 }
 
@@ -364,9 +369,13 @@ void Print_timings(const std::vector<Workload>& workloads, const Measurements& m
     for (std::size_t w = 0; w < workloads.size(); ++w)
         std::printf("  %-32s %10.2f %12.1f\n", workloads[w].name, 1e6 * Median(m.seconds[w]), m.allocations[w]);
     std::printf("Ratios (median of the per-round ratios):\n");
-    std::printf("  fendrel key figures / lean loop   %8.3g\n", Median_ratio(m.seconds[0], m.seconds[3]));
-    std::printf("  fendrel key figures / QuantLib    %8.3g\n", Median_ratio(m.seconds[0], m.seconds[2]));
-    std::printf("  fendrel flows / QuantLib flows    %8.3g\n", Median_ratio(m.seconds[1], m.seconds[4]));
+    const auto ratio = [&m](Turn a, Turn b) {
+        return Median_ratio(m.seconds[static_cast<std::size_t>(a)], m.seconds[static_cast<std::size_t>(b)]);
+    };
+    std::printf("  fendrel key figures / lean loop   %8.3g\n", ratio(Turn::Fendrel_key_figures, Turn::Lean_key_figures));
+    std::printf("  fendrel key figures / QuantLib    %8.3g\n",
+                ratio(Turn::Fendrel_key_figures, Turn::Quantlib_key_figures));
+    std::printf("  fendrel flows / QuantLib flows    %8.3g\n", ratio(Turn::Fendrel_flows, Turn::Quantlib_flows));
 #ifdef QL_HIGH_RESOLUTION_DATE
     std::printf("  (this QuantLib keeps dates with a time of day: reading a date's day, month or year costs\n"
                 "  a conversion, which takes most of its time here)\n");
