@@ -163,6 +163,22 @@ TEST(DateServices, RoundTripEveryDayOfTheValidRange) {
     }
 }
 
+// A split date's civil date is its serial's, also with the month carried into other years.
+TEST(DateServices, SplitDates) {
+    for (int32_t month = -30; month <= 30; ++month)
+        for (int32_t day : {1, 15, 28}) {
+            const Split_date d = Make_split_date(2001, month, day);
+            const Civil_date c = Civil_from_serial(d.serial);
+            EXPECT_EQ(d.serial, Make_date(2001, month, day));
+            EXPECT_EQ(d.civil.year, c.year) << month << " " << day;
+            EXPECT_EQ(d.civil.month, c.month) << month << " " << day;
+            EXPECT_EQ(d.civil.day, c.day) << month << " " << day;
+            EXPECT_EQ(Split(d.serial).civil.month, c.month);
+        }
+    EXPECT_EQ(Error_of([] { Split(Max_serial_date + 1); }), 6);
+    EXPECT_EQ(Error_of([] { Make_split_date(9999, 13, 1); }), 6);
+}
+
 TEST(Arrays, BoundsAreSixteenBitAndIndicesChecked) {
     Variant_array a({{1, 3}, {0, 1}});
     a.at({3, 1}) = I2(7);

@@ -380,6 +380,8 @@ struct Split_date {
     Civil_date civil;
 };
 Split_date Split(double serial);  // an overflow outside the supported dates, as To_date
+// Make_date with its civil date, for a day that the month has.
+Split_date Make_split_date(int32_t year, int32_t month, int32_t day);
 std::string Iso_date_text(double serial);  // YYYY-MM-DD
 int64_t Serial_from_civil(int64_t year, int32_t month, int32_t day);
 

@@ -17,7 +17,7 @@ const Variant& Same_day_default();
 // third Wednesday of the IMM month so reached: what Addmonth computes before its
 // end-of-month rule.
 double Months_added(double start_date, int16_t n, bool imm);
-double Months_added(const Civil_date& start, int16_t n, bool imm);
+Split_date Months_added(const Civil_date& start, int16_t n, bool imm);
 
 // Whether Addmonth moves its date to the month's end: end_of_m, eom_con "eom" and no IMM
 // rule.

@@ -70,18 +70,18 @@ bool Is_end_of_month_rule(const Variant& end_of_m, const Variant& eom_con, const
 }
 
 double Months_added(double start_date, int16_t n, bool imm) {
-    return Months_added(Civil_from_serial(start_date), n, imm);
+    return Months_added(Civil_from_serial(start_date), n, imm).serial;
 }
 
-double Months_added(const Civil_date& start, int16_t n, bool imm) {
+Split_date Months_added(const Civil_date& start, int16_t n, bool imm) {
     const auto m = static_cast<int16_t>(start.month), y = static_cast<int16_t>(start.year),
                d = static_cast<int16_t>(start.day);
     const int16_t k = Month_offset(m, y, d, n, imm);
     const int16_t m2 = To_int16(static_cast<double>(m) + k);
 
     int16_t day = imm ? Imm_day(Make_date(y, m2, 1)) : d;
-    day = Capped_day(m2, day);
-    return Make_date(y, m2, day);
+    day = Capped_day(m2, day);  // a day the month has: no month has fewer days than its cap
+    return Make_split_date(y, m2, day);
 }
 
 }  // namespace Common

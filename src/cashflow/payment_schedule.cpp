@@ -37,11 +37,16 @@ void Reference_dates(Cashflow_arguments& a, Schedule& schedule) {
     }
     if (Is_set(Ge(Variant::Date(previous), settlement))) previous = 0;
     Variant no_month_end = Variant::Bool(false);
-    if (Is_equal(next, 0))
+    const bool next_computed = Is_equal(next, 0);
+    if (next_computed)
         next = FuncLib::Next_pay_date(settlement, a.maturity, a.cpy, a.is_imm, no_month_end, a.eom_con, a.cal_conv);
+    // Previous_pay_date would work out the same next date again first.
     if (previous == 0)
         previous = To_date(
-            FuncLib::Previous_pay_date(settlement, a.maturity, a.cpy, a.is_imm, no_month_end, a.eom_con, a.cal_conv));
+            next_computed
+                ? Common::Pay_date_before(next, a.cpy, a.is_imm, no_month_end, a.eom_con, a.cal_conv)
+                : FuncLib::Previous_pay_date(settlement, a.maturity, a.cpy, a.is_imm, no_month_end, a.eom_con,
+                                             a.cal_conv));
 }
 
 // cal_conv is ten times the compounding digit plus the calendar digit (0 to 9).
@@ -90,9 +95,13 @@ void Grid_size(Cashflow_arguments& a, Schedule& schedule) {
     schedule.next_coupon =
         To_date(FuncLib::Next_pay_date(settlement, schedule.maturity_date, a.cpy, a.is_imm,
                                        schedule.maturity_at_month_end, a.eom_con, schedule.calendar_digit));
+    // A grid of the coupons' own frequency (sp left to its default, cpy) has the same next date.
+    const bool grid_of_coupons = a.sp.kind() == Kind::I2 && a.cpy.kind() == Kind::I2 && a.sp.i2() == a.cpy.i2();
     schedule.next_grid_date =
-        To_date(FuncLib::Next_pay_date(settlement, schedule.maturity_date, a.sp, a.is_imm,
-                                       schedule.maturity_at_month_end, a.eom_con, schedule.calendar_digit));
+        grid_of_coupons ? schedule.next_coupon
+                        : To_date(FuncLib::Next_pay_date(settlement, schedule.maturity_date, a.sp, a.is_imm,
+                                                         schedule.maturity_at_month_end, a.eom_con,
+                                                         schedule.calendar_digit));
     schedule.coupon_on_next_grid_date =
         Is_set(Gt(a.sp, a.cpy)) && schedule.next_coupon == schedule.next_grid_date ? 1 : 0;
     const double sp = To_double(a.sp), cpy = To_double(a.cpy);
@@ -216,7 +225,7 @@ int16_t Later_plain_rows(Schedule& schedule, Amount_state& state, int16_t row) {
     for (; row <= schedule.grid_rows; row = Advance(row, schedule.rows_per_coupon)) {
         const int32_t previous_row = row - schedule.rows_per_coupon;
         if (!previous) previous = Split(To_date(state.table.date(previous_row)));
-        const Split_date rolled = Split(Common::Months_added(previous->civil, schedule.coupon_months.i2(), false));
+        const Split_date rolled = Common::Months_added(previous->civil, schedule.coupon_months.i2(), false);
         state.table.date(row) = Variant::Date(rolled.serial);
         Later_row_plain_amounts(*state.plain, schedule, state, row, *previous, rolled);
         state.table.date(previous_row) = Variant::Date(schedule.previous_row_adjusted);

@@ -30,6 +30,13 @@ Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con);
 Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy);
 }  // namespace FuncLib
 
+namespace Common {
+// The coupon date a period before next_pay_date, as Previous_pay_date takes it from the
+// next one; for a caller that has just worked out the next one with the same arguments.
+Variant Pay_date_before(const Variant& next_pay_date, Variant& cpy, Variant& is_imm, Variant& end_of_m,
+                        Variant& eom_con, Variant& cal_con);
+}  // namespace Common
+
 namespace FuncLib {
 Variant Next_pay_date(Variant& settlement, Variant& maturity_date, Variant& cpy, Variant& is_imm, Variant& end_of_m,
                       Variant& eom_con, Variant& cal_con);

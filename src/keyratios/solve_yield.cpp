@@ -180,31 +180,28 @@ bool Recorded_plain_cells(const Flow_setting& flows, const Split_date& first, in
     return true;
 }
 
-// Records a payment row's terms, reading its cells only for what no earlier solve recorded.
-bool Recorded_plain_row(Flow_setting& flows, const Split_date& first, int32_t row, Row_record& record) {
-    if ((!record.amount || !record.years_after_first) && !Recorded_plain_cells(flows, first, row, record))
-        return false;
-    Variant fresh_years_to_first;
-    const Variant& years_to_first = Recorded(flows.years_to_first, fresh_years_to_first, [&] {
-        return Years_to_first(flows.first, flows.settle, flows.cal_con, flows.prev_pay, flows.next_pay, flows.cpy);
-    });
-    if (!flows.periods_per_year) flows.periods_per_year = To_double(flows.c + Variant::I2(1));
-    record.terms = Terms_of(*record.amount, To_double(*record.years_after_first), To_double(years_to_first),
-                            *flows.periods_per_year);
-    return true;
-}
-
 // Records the terms of every payment row at once when every row is plain and both codes
 // read only dates. Then no step shows a message or depends on the yield, so the rows
-// need not interleave with the discounting as on the full path. A row that is not plain,
-// or a step that fails, leaves the rest to the full path, which fails where it always did.
+// need not interleave with the discounting as on the full path, and the years to the
+// first payment date are worked out before them. A row's cells are read only for what no
+// earlier solve recorded. A row that is not plain, or a step that fails, leaves the rest
+// to the full path, which fails where it always did.
 bool Recorded_plain_terms(Flow_setting& flows) {
     if (flows.last_row < 2 || !Is_date_only_code(flows.disc) || !Is_date_only_code(flows.cal_con)) return false;
     try {
         const Split_date first = Split(flows.first.r8());
+        Variant fresh_years_to_first;
+        const double years_to_first = To_double(Recorded(flows.years_to_first, fresh_years_to_first, [&] {
+            return Years_to_first(flows.first, flows.settle, flows.cal_con, flows.prev_pay, flows.next_pay, flows.cpy);
+        }));
+        if (!flows.periods_per_year) flows.periods_per_year = To_double(flows.c + Variant::I2(1));
         for (int32_t row = 2; row <= flows.last_row; ++row) {
             Row_record& record = flows.record[static_cast<std::size_t>(row - 2)];
-            if (!record.terms && !Recorded_plain_row(flows, first, row, record)) return false;
+            if (record.terms) continue;
+            if ((!record.amount || !record.years_after_first) && !Recorded_plain_cells(flows, first, row, record))
+                return false;
+            record.terms = Terms_of(*record.amount, To_double(*record.years_after_first), years_to_first,
+                                    *flows.periods_per_year);
         }
     } catch (const Automation_error&) {
         return false;

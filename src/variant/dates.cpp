@@ -83,14 +83,25 @@ int16_t Weekday_of(const Variant& d) {
     return static_cast<int16_t>((mod7 + 6) % 7 + 1);
 }
 
+// The year and month of month in year, the month brought into 1..12 by whole years.
+static Civil_date First_of_month(int32_t year, int32_t month) {
+    const int64_t months = static_cast<int64_t>(year) * 12 + (month - 1);
+    const int64_t y = months >= 0 ? months / 12 : (months - 11) / 12;
+    return {static_cast<int32_t>(y), static_cast<int32_t>(months - y * 12) + 1, 1};
+}
+
 double Make_date(int32_t year, int32_t month, int32_t day) {
-    // Bring the month into 1..12 by whole years, then add day - 1 days to its first.
-    int64_t months = static_cast<int64_t>(year) * 12 + (month - 1);
-    int64_t y = months >= 0 ? months / 12 : (months - 11) / 12;
-    int32_t m = static_cast<int32_t>(months - y * 12) + 1;
-    const auto serial = static_cast<double>(Serial_from_civil(y, m, 1) + (static_cast<int64_t>(day) - 1));
+    // Add day - 1 days to the first of the month.
+    const Civil_date first = First_of_month(year, month);
+    const auto serial =
+        static_cast<double>(Serial_from_civil(first.year, first.month, 1) + (static_cast<int64_t>(day) - 1));
     if (serial < Min_serial_date || serial > Max_serial_date) Fail(Error_number::Overflow);
     return serial;
+}
+
+Split_date Make_split_date(int32_t year, int32_t month, int32_t day) {
+    const Civil_date first = First_of_month(year, month);
+    return {Make_date(year, month, day), {first.year, first.month, day}};
 }
 
 bool Is_date(const Variant& v) {
