@@ -32,6 +32,17 @@ Variant Imm_date_of_month(const Variant& candidate, Variant& end_of_m, Variant& 
 
 }  // namespace
 
+namespace Common {
+
+Variant Pay_date_before(const Variant& next_pay_date, Variant& cpy, Variant& is_imm, Variant& end_of_m,
+                        Variant& eom_con, Variant& cal_con) {
+    Variant next = Variant::Date(To_date(next_pay_date));
+    Variant back = Variant::I2(To_int16(Variant::I2(-12) / cpy));
+    return FuncLib::Addmonth(next, back, is_imm, end_of_m, eom_con, cal_con);
+}
+
+}  // namespace Common
+
 namespace FuncLib {
 
 Variant Next_pay_date(Variant& settlement, Variant& maturity_date, Variant& cpy, Variant& is_imm, Variant& end_of_m,
@@ -58,21 +69,6 @@ Variant Previous_pay_date(Variant& settlement, Variant& maturity_date, Variant& 
     const Variant next = Next_pay_date(settlement, maturity_date, cpy, is_imm, end_of_m, eom_con, cal_con);
     return Common::Pay_date_before(next, cpy, is_imm, end_of_m, eom_con, cal_con);
 }
-
-}  // namespace FuncLib
-
-namespace Common {
-
-Variant Pay_date_before(const Variant& next_pay_date, Variant& cpy, Variant& is_imm, Variant& end_of_m,
-                        Variant& eom_con, Variant& cal_con) {
-    Variant next = Variant::Date(To_date(next_pay_date));
-    Variant back = Variant::I2(To_int16(Variant::I2(-12) / cpy));
-    return FuncLib::Addmonth(next, back, is_imm, end_of_m, eom_con, cal_con);
-}
-
-}  // namespace Common
-
-namespace FuncLib {
 
 }  // namespace FuncLib
 

@@ -1,6 +1,7 @@
 // The compound yield to maturity of a cash-flow array, by Newton's method on the price,
 // with the durations and convexity at that yield.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -111,10 +112,10 @@ private:
     std::optional<Power> last_;
 };
 
-// The flow discounted at the period rate: over the full periods, then over the broken
-// fraction.
-double Discounted(const Flow_terms& flow, const Period_rate& rate, Broken_period_discount& broken_period) {
-    const double discounted = Quotient(flow.amount, Raised(rate.growth, flow.full_periods));
+// The flow discounted at the period rate: over the full periods (power, the growth factor
+// raised to them, checked here), then over the broken fraction.
+double Discounted(const Flow_terms& flow, const Period_rate& rate, double power, Broken_period_discount& broken_period) {
+    const double discounted = Quotient(flow.amount, Finite(power));
     return Quotient(discounted, broken_period.Divisor(rate, flow.broken_fraction));
 }
 
@@ -209,13 +210,33 @@ bool Recorded_plain_terms(Flow_setting& flows) {
     return true;
 }
 
-// Adds a flow discounted at the period rate to the three sums.
-void Add_flow(Sums& sums, const Flow_terms& flow, const Period_rate& rate, Broken_period_discount& broken_period) {
-    const double discounted = Discounted(flow, rate, broken_period);
+// The growth factor raised to a flow's full periods, unchecked: Discounted checks it.
+double Full_periods_power(const Flow_terms& flow, const Period_rate& rate) {
+    return std::pow(rate.growth, flow.full_periods);
+}
+
+// Adds a flow discounted at the period rate to the three sums; power as Discounted takes it.
+void Add_flow(Sums& sums, const Flow_terms& flow, const Period_rate& rate, double power,
+              Broken_period_discount& broken_period) {
+    const double discounted = Discounted(flow, rate, power, broken_period);
     const double t = flow.time;
     sums.present_value = Finite(sums.present_value + discounted);
     sums.time_weighted = Finite(sums.time_weighted + t * discounted);
     sums.convexity_weighted = Finite(sums.convexity_weighted + (t * t + t) * discounted);
+}
+
+// Adds the recorded flows. The powers of a block of flows are taken first, one after the
+// other, so that none waits on the divisions of the flow before; the checked steps then
+// follow flow by flow, in the order of the full path.
+void Add_recorded_flows(Sums& sums, const Flow_record& record, const Period_rate& rate,
+                        Broken_period_discount& broken_period) {
+    constexpr std::size_t Block = 32;
+    std::array<double, Block> powers;
+    for (std::size_t first = 0; first < record.size(); first += Block) {
+        const std::size_t count = std::min(Block, record.size() - first);
+        for (std::size_t i = 0; i < count; ++i) powers[i] = Full_periods_power(*record[first + i].terms, rate);
+        for (std::size_t i = 0; i < count; ++i) Add_flow(sums, *record[first + i].terms, rate, powers[i], broken_period);
+    }
 }
 
 // The rate per period: the same for every flow.
@@ -231,7 +252,7 @@ Sums Evaluate(Flow_setting& flows, double yield) {
     if (!flows.all_terms_recorded) flows.all_terms_recorded = Recorded_plain_terms(flows);
     if (flows.all_terms_recorded) {
         const Period_rate rate = Rate_per_period(flows, yield);
-        for (const Row_record& row : flows.record) Add_flow(sums, *row.terms, rate, broken_period);
+        Add_recorded_flows(sums, flows.record, rate, broken_period);
         return sums;
     }
     std::optional<Period_rate> rate;
@@ -241,7 +262,7 @@ Sums Evaluate(Flow_setting& flows, double yield) {
         const Flow_terms& flow = Recorded_terms(flows, row, fresh);
         all_recorded = all_recorded && &flow != &fresh;
         if (!rate) rate = Rate_per_period(flows, yield);
-        Add_flow(sums, flow, *rate, broken_period);
+        Add_flow(sums, flow, *rate, Full_periods_power(flow, *rate), broken_period);
     }
     flows.all_terms_recorded = all_recorded;
     return sums;
@@ -293,7 +314,8 @@ Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, V
     Broken_period_discount broken_period(simple);
     // The caller's yield is divided as a variant: a single-precision y over a 16-bit c + 1
     // stays single, which the double periods_per_year would not.
-    const double discounted = Discounted(flow, Period_rate(To_double(y / (c + Variant::I2(1)))), broken_period);
+    const Period_rate rate(To_double(y / (c + Variant::I2(1))));
+    const double discounted = Discounted(flow, rate, Full_periods_power(flow, rate), broken_period);
     // The flow's time in periods, and the three sums: S0 of the discounted flows, S1
     // weighted by time, S2 by time times time plus one.
     const double t = flow.time;
