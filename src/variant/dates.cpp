@@ -90,18 +90,19 @@ static Civil_date First_of_month(int32_t year, int32_t month) {
     return {static_cast<int32_t>(y), static_cast<int32_t>(months - y * 12) + 1, 1};
 }
 
-double Make_date(int32_t year, int32_t month, int32_t day) {
-    // Add day - 1 days to the first of the month.
-    const Civil_date first = First_of_month(year, month);
-    const auto serial =
-        static_cast<double>(Serial_from_civil(first.year, first.month, 1) + (static_cast<int64_t>(day) - 1));
+// day - 1 days after the first of a month; an overflow outside the supported dates.
+static double Serial_after(const Civil_date& first_of_month, int32_t day) {
+    const auto serial = static_cast<double>(Serial_from_civil(first_of_month.year, first_of_month.month, 1) +
+                                            (static_cast<int64_t>(day) - 1));
     if (serial < Min_serial_date || serial > Max_serial_date) Fail(Error_number::Overflow);
     return serial;
 }
 
+double Make_date(int32_t year, int32_t month, int32_t day) { return Serial_after(First_of_month(year, month), day); }
+
 Split_date Make_split_date(int32_t year, int32_t month, int32_t day) {
     const Civil_date first = First_of_month(year, month);
-    return {Make_date(year, month, day), {first.year, first.month, day}};
+    return {Serial_after(first, day), {first.year, first.month, day}};
 }
 
 bool Is_date(const Variant& v) {
