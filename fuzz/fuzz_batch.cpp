@@ -1,7 +1,9 @@
-// Any bytes as one line of batch input: the answer never throws and is one line of
-// valid UTF-8 JSON.
+// Any bytes as batch input: every line gets exactly one answer line, in order, and each
+// answer is one line of valid UTF-8 JSON; nothing throws.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "calls.h"
@@ -46,6 +48,26 @@ bool Is_valid_utf8(const std::string& text) {
     return true;
 }
 
+// The lines Answer_batch reads: each ends at a newline, and a last one may lack it.
+std::size_t Line_count(const std::string& text) {
+    const auto newlines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return newlines + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+void Check_answer(const std::string& answer) {
+    if (!Is_valid_utf8(answer)) Fault("answer is no valid UTF-8: " + answer);
+    try {
+        const auto parsed = nlohmann::json::parse(answer);
+        if (!parsed.is_object()) Fault("answer is no JSON object: " + answer);
+        // The reason quotes the line escaped, as every message that quotes input.
+        if (parsed.contains("invalid"))
+            for (const char c : parsed["invalid"].get<std::string>())
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) Fault("control character in a reason: " + answer);
+    } catch (const nlohmann::json::exception& e) {
+        Fault(std::string("answer is no valid JSON: ") + e.what() + ": " + answer);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -54,22 +76,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const std::string line(reinterpret_cast<const char*>(data), size);
-    std::string answer;
+    // Lines over a kilobyte are answered unread, as a longer limit answers longer ones.
+    constexpr std::size_t Max_line_bytes = 1024;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::ostringstream out;
     try {
-        answer = Batch_answer(line);
+        if (Answer_batch(Text_source(input), Max_line_bytes, out) != 0) Fault("reading text failed");
     } catch (const std::exception& e) {
         Fault(std::string("exception escaped: ") + e.what());
     } catch (...) {
         Fault("unknown exception escaped");
     }
-    if (answer.find('\n') != std::string::npos) Fault("answer spans lines: " + answer);
-    if (!Is_valid_utf8(answer)) Fault("answer is no valid UTF-8: " + answer);
-    try {
-        const auto parsed = nlohmann::json::parse(answer);
-        if (!parsed.is_object()) Fault("answer is no JSON object: " + answer);
-    } catch (const nlohmann::json::exception& e) {
-        Fault(std::string("answer is no valid JSON: ") + e.what() + ": " + answer);
-    }
+    const std::string output = out.str();
+    if (!output.empty() && output.back() != '\n') Fault("the last answer has no newline");
+    if (Line_count(output) != Line_count(input))
+        Fault(std::to_string(Line_count(input)) + " lines answered with " + std::to_string(Line_count(output)));
+    std::istringstream answers(output);
+    for (std::string answer; std::getline(answers, answer);) Check_answer(answer);
     return 0;
 }

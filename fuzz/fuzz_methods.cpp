@@ -137,15 +137,18 @@ bool Describe_calls() {
     return describe;
 }
 
-bool Is_finite(const Variant& v) {
+// Whether a client reading the result meets nothing infinite or NaN: an object is read
+// through its default values, as far as they go, and an array cell by cell.
+bool Is_finite(const Variant& v, int depth = 0) {
     switch (v.kind()) {
     case Kind::R4: return std::isfinite(v.r4());
     case Kind::R8:
     case Kind::Date: return std::isfinite(v.r8());
     case Kind::Array:
         for (const auto& cell : v.array().cells())
-            if (!Is_finite(cell)) return false;
+            if (!Is_finite(cell, depth)) return false;
         return true;
+    case Kind::Object: return depth > 64 || Is_finite(v.object().Default_value(), depth + 1);
     default: return true;
     }
 }

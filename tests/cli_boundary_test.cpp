@@ -78,7 +78,7 @@ TEST(CliBoundary, BadTextGetsAnAnswerInOurOwnWordsAndTheRunGoesOn) {
         {Add_days("\"\xf4\x90\x80\x80\""), "invalid UTF-8 at byte 33"},  // above U+10FFFF
         {Add_days("\"\\ud800\""), "not valid JSON at byte 32: unexpected '\"\\ud800\"'"},
         {Add_days("\"\\udc00x\""), "not valid JSON at byte 32: unexpected '\"\\udc00x\"'"},
-        {Add_days("\"a\tb\""), "not valid JSON at byte 32: unexpected '\"a\tb\"'"},
+        {Add_days("\"a\tb\""), "not valid JSON at byte 32: unexpected '\"a\\x09b\"'"},  // a control character escaped
         {"not json", "not valid JSON at byte 1: unexpected 'not'"},
         {"[true false]", "not valid JSON at byte 7: unexpected 'false'"},
         {Good_line + "x", "not valid JSON at byte 39: unexpected 'x'"},
@@ -92,6 +92,46 @@ TEST(CliBoundary, BadTextGetsAnAnswerInOurOwnWordsAndTheRunGoesOn) {
         {Add_days("\"\\ud83d\\ude00 \xc3\xa9\""), ""},  // a surrogate pair and a 2-byte character
         {Add_days("{\"vt\":\"R4\",\"value\":3.4028235e38}"), ""},
     });
+}
+
+// Every line gets its answer in its place, a blank one too, so that answers are matched to
+// requests by position.
+TEST(CliBoundary, BlankLinesAreAnsweredInTheirPlace) {
+    Expect_batch_answers({{"", "empty line"}, {" \t", "empty line"}, {"\r", "empty line"}});
+    const Outcome run = Fendrel_line("batch", "\n\n" + Good_line + "\n\r\n" + Good_line);
+    const auto answers = Lines_of(run.out);
+    ASSERT_EQ(answers.size(), 5u) << run.out;
+    EXPECT_EQ(json::parse(answers[2])["result"]["value"], 2);
+    EXPECT_EQ(json::parse(answers[3])["invalid"], "empty line");
+    EXPECT_EQ(json::parse(answers[4])["result"]["value"], 2);
+}
+
+// A message that quotes input never passes a control character or a byte of no character
+// to the terminal, and quotes no more than 80 characters of it.
+TEST(CliBoundary, MessagesQuoteInputEscapedAndShort) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string message;  // on standard error, or in the output's reason
+    } cases[] = {
+        {{"portfolio", "-"}, "id,\x1b[2J\x1b]0;title\x07x\n", "unknown column \\x1b[2J\\x1b]0;title\\x07x"},
+        {{"portfolio", "-"}, "id,\xff\xfe\n", "unknown column \\xff\\xfe"},
+        {{"portfolio", "-"}, "id,settlement\nA,\"2001\x1b[1m\"\n", "bad literal '2001\\x1b[1m'"},
+        {{"call", "KXAddmonth", "\x1b[31m"}, "", "bad literal '\\x1b[31m'"},
+        {{"call", "KX\xc2\x9b" "2J"}, "", "unknown method KX\\u009b2J"},
+        {{"batch"}, "{\"method\":\"KXAddmonth\",\"named\":{\"x\\rmonths\":1}}\n", "no parameter named x\\\\x0dmonths"},
+        {{"call", "KXAddmonth", std::string("[").append(200, '1')}, "",
+         std::string("bad literal '[").append(79, '1').append("...': ")},
+        {{"batch"}, "{\"method\":\"KX\\u001b[2J\"}\n", "unknown method KX\\\\x1b[2J"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Fendrel(c.args, c.input);
+        const std::string shown = run.err + run.out;
+        EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+        for (const char byte : shown)
+            EXPECT_TRUE(byte == '\n' || (static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7f)) << shown;
+        EXPECT_TRUE(Is_valid_utf8(shown)) << shown;
+    }
 }
 
 TEST(CliBoundary, StringsComeBackAsTheyWentIn) {

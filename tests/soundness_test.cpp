@@ -179,6 +179,38 @@ TEST(Soundness, PricesNoRateReproducesFailClearly) {
               "Invalid procedure call or argument: no discount margin reproduces the price");
 }
 
+// A holding that pays nothing (a nominal of 0 or -0) has no yield, and so no duration or
+// convexity: asking for them fails, where the figures would otherwise read 0. Its cash
+// flows and its price at a given yield stay as they are.
+TEST(Soundness, AHoldingThatPaysNothingHasNoYield) {
+    const std::string no_yield =
+        "Invalid procedure call or argument: the holding pays nothing, so no yield reproduces the price";
+    const struct {
+        const char* face_val;
+        const char* drate;
+        int number;
+    } cases[] = {
+        {"0", "[[99.5, 7, false, 0, 9, 14]]", Error_number::Invalid_procedure_call},
+        {"-0.0", "[[99.5, 8, false, 12]]", Error_number::Invalid_procedure_call},
+        {"0", "[[5, 0, false, 9]]", Error_number::Division_by_zero},  // the price at 5 % is 0
+        {"0", "[[5, 0, false, 7, 8]]", 0},
+        {"0", "missing", 0},
+    };
+    for (const auto& c : cases) {
+        const Call call = Cashflow({"settlement=2001-03-01", "maturity=2005-06-15", "btype=1", "fst_rate=5", "cpy=2",
+                                    std::string("face_val=") + c.face_val, std::string("drate=") + c.drate});
+        const Failure failure = Failure_of(call);
+        EXPECT_EQ(failure.number, c.number) << call.Text();
+        if (c.number == Error_number::Invalid_procedure_call) {
+            EXPECT_EQ(failure.description, no_yield) << call.Text();
+        }
+    }
+    const Call zero_flows{"KXCf_keyratios",
+                          {"pmt_array=[[2001-01-01, empty, 0], [2002-01-01, 0, 0], [2003-01-01, 0.0, -0.0]]",
+                           "red_price=100", "drate=[[98, 7, false, 1]]"}};
+    EXPECT_EQ(Failure_of(zero_flows).description, no_yield);
+}
+
 TEST(Soundness, NoFigureIsInfinite) {
     const double infinity = std::numeric_limits<double>::infinity();
     const std::vector<std::string> requests = {"[[r8:1e-310, 4, false, 7]]", "[[r8:1e-310, 5, false, 4]]",
@@ -199,8 +231,11 @@ TEST(Soundness, NoFigureIsInfinite) {
         EXPECT_EQ(Error_of([&] { Invoke(object, *Find_method("KXCf_keyratios"), args); }), Error_number::Overflow)
             << value;
     }
-    // Methods that hand an argument back: a year fraction below 1000, a date left as it is.
-    for (const Variant& value : {Variant::R8(-infinity), Variant::R4(std::nanf("")), Variant::Date(infinity)}) {
+    // Methods that hand an argument back: a year fraction below 1000, a date left as it is;
+    // also when the argument is an object (or a chain of them) whose default value is
+    // infinite, as a client reading the result would meet it.
+    for (const Variant& value : {Variant::R8(-infinity), Variant::R4(std::nanf("")), Variant::Date(infinity),
+                                 Object_of(Variant::R8(-infinity)), Object_of(Object_of(Variant::Date(infinity)))}) {
         const struct {
             const char* method;
             std::vector<Variant> args;
@@ -213,7 +248,7 @@ TEST(Soundness, NoFigureIsInfinite) {
         for (auto c : calls) {  // a copy: Invoke writes back into the arguments
             ::fendrel::fendrel object;
             EXPECT_EQ(Error_of([&] { Invoke(object, *Find_method(c.method), c.args); }), Error_number::Overflow)
-                << c.method << " " << To_double(value);
+                << c.method << " " << Format_literal(value);
         }
     }
 }

@@ -44,6 +44,14 @@ bool Same_name(std::string_view a, std::string_view b);
 // drop or change, case ignored), when one is near enough to be meant; else empty.
 std::string Did_you_mean(std::string_view wanted, const std::vector<std::string_view>& names);
 
+// The offset of the first byte of text that is not part of valid UTF-8, or npos.
+std::size_t Invalid_utf8_at(std::string_view text);
+
+// Text from the input as a message quotes it: control characters and bytes that are not
+// UTF-8 as escapes (\x1b, \u009b), and at most `longest` characters, then "...".
+inline constexpr std::size_t Longest_quote = 80;
+std::string Quoted_input(std::string_view text, std::size_t longest = Longest_quote);
+
 const std::vector<Method_entry>& Method_table();
 const Method_entry* Find_method(std::string_view name);  // case-insensitive
 const Method_entry* Find_method(int32_t dispid);

@@ -217,7 +217,7 @@ namespace {
 std::string No_such_parameter(const Method_entry& method, std::string_view name) {
     std::vector<std::string_view> names;
     for (const Parameter& p : method.params) names.push_back(p.name);
-    return std::string(method.name) + " has no parameter named " + std::string(name) + Did_you_mean(name, names);
+    return std::string(method.name) + " has no parameter named " + Quoted_input(name) + Did_you_mean(name, names);
 }
 
 }  // namespace
@@ -249,7 +249,8 @@ std::vector<Variant> Arrange_arguments(const Method_entry& method, std::vector<V
 
 namespace {
 
-// A number, date or array of them with nothing infinite or NaN in it.
+// A number, date or array of them with nothing infinite or NaN in it. An object is judged
+// by its default value, which is what a client reading the result gets.
 bool Is_finite(const Variant& v) {
     switch (v.kind()) {
     case Kind::R4: return std::isfinite(v.r4());
@@ -259,6 +260,15 @@ bool Is_finite(const Variant& v) {
         for (const Variant& cell : v.array().cells())
             if (!Is_finite(cell)) return false;
         return true;
+    case Kind::Object: {
+        Variant value = v;
+        try {
+            Resolve(value);
+        } catch (const Automation_error&) {
+            return true;  // a chain of default values with no number at its end
+        }
+        return Is_finite(value);
+    }
     default: return true;
     }
 }

@@ -300,6 +300,19 @@ void Write_slots(Variant& results, int16_t compounding, int16_t whole_periods_pe
     Set_slot(results, 15 + 2 * compounding, convexity * sums.present_value * 0.0001 * 0.5);
 }
 
+// Whether every payment row's flow is 0, as a holding of no nominal has them.
+bool Pays_nothing(const Flow_record& record, std::size_t payment_rows) {
+    return std::all_of(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(payment_rows),
+                       [](const Row_record& row) { return row.amount == 0.0; });
+}
+
+// A holding that pays nothing has no yield, and so no duration or convexity: every yield
+// gives it a price of 0.
+[[noreturn]] void Fail_no_flows() {
+    throw Automation_error(Error_number::Invalid_procedure_call,
+                           "Invalid procedure call or argument: the holding pays nothing, so no yield reproduces the price");
+}
+
 }  // namespace
 
 namespace FuncLib {
@@ -391,7 +404,10 @@ Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant
             return Newton_point{gap, Quotient(gap, risk.price_change_per_point)};
         };
         const Newton_outcome newton = Newton_root(newton_point, yield, Price_tolerance, Max_evaluations);
-        if (newton.vanished_at_start) return Variant();
+        if (newton.vanished_at_start) {
+            if (Pays_nothing(record, payment_rows)) Fail_no_flows();
+            return Variant();
+        }
         if (newton.root) {
             yield = *newton.root;
         } else {

@@ -8,6 +8,7 @@
 
 #include "fendrel/meanings.h"
 #include "key_figures.h"
+#include "line_reader.h"
 
 namespace fendrel {
 
@@ -17,7 +18,7 @@ const Method_entry& Method_named(const std::string& name) {
     if (const Method_entry* m = Find_method(name)) return *m;
     std::vector<std::string_view> names;
     for (const Method_entry& m : Method_table()) names.push_back(m.name);
-    throw Usage_error("unknown method " + name + Did_you_mean(name, names));
+    throw Usage_error("unknown method " + Quoted_input(name) + Did_you_mean(name, names));
 }
 
 Automation_error Naming_the_omitted(const Automation_error& e, const Method_entry& method,
@@ -145,6 +146,7 @@ const char* const Out_of_memory_answer = R"({"invalid":"not enough memory for th
 
 // The call a batch line asks for. Its JSON is freed as the arguments are read.
 Call_outcome Batch_call(const std::string& line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) throw Input_error("empty line");
     json request = Parse_json_line(line, Max_request_depth);
     if (!request.is_object() || !request.contains("method") || !request["method"].is_string())
         throw Input_error("a request is an object with a method name");
@@ -208,6 +210,21 @@ std::string Batch_answer(const std::string& line) {
 
 void Write_too_long_answer(std::ostream& out, std::size_t max_line_bytes) {
     Write_invalid(out, "line longer than " + std::to_string(max_line_bytes) + " bytes");
+}
+
+int Answer_batch(Byte_source input, std::size_t max_line_bytes, std::ostream& out,
+                 const std::function<void()>& after_each) {
+    Line_reader lines(std::move(input), max_line_bytes);
+    std::string line;
+    for (Line_reader::Line got; (got = lines.Next(line)) != Line_reader::Line::End;) {
+        if (got == Line_reader::Line::Too_long)
+            Write_too_long_answer(out, max_line_bytes);
+        else
+            Write_batch_answer(out, line);
+        out << '\n';
+        if (after_each) after_each();
+    }
+    return lines.read_error();
 }
 
 }  // namespace fendrel

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
 #include "cli.h"
 #include "fendrel/dispatch.h"
 
@@ -63,5 +64,12 @@ std::string Batch_answer(const std::string& line);
 
 // {"invalid": "line longer than N bytes"}, for a line that was skipped unread.
 void Write_too_long_answer(std::ostream& out, std::size_t max_line_bytes);
+
+// Answers every line of the input with one line, in order, so that answers match requests
+// by position: a blank line with {"invalid": "empty line"}, a line over the limit unread.
+// after_each runs once each answer is written (the command flushes there, so that a caller
+// waiting for an answer gets it). Returns 0, or the error number of a read that failed.
+int Answer_batch(Byte_source input, std::size_t max_line_bytes, std::ostream& out,
+                 const std::function<void()>& after_each = {});
 
 }  // namespace fendrel

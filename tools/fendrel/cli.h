@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fendrel/dispatch.h"
 #include "fendrel/variant.h"
 #include "json_writer.h"
 
@@ -56,9 +57,6 @@ Variant From_json(nlohmann::json&& j);
 // One line of JSON text; text that is no UTF-8 or no JSON, or nests more than max_depth
 // lists and objects, fails with an Input_error that says where.
 nlohmann::json Parse_json_line(const std::string& line, std::size_t max_depth);
-
-// The offset of the first byte that is not part of valid UTF-8, or npos.
-std::size_t Invalid_utf8_at(std::string_view text);
 
 // A double that rounds to a finite single: below the midpoint between the largest single
 // and 2^128.

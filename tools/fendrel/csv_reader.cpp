@@ -1,7 +1,5 @@
 #include "csv_reader.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <string_view>
 
@@ -15,24 +13,6 @@ bool Is_space(char c) { return c == ' ' || c == '\t'; }
 bool Is_line_end(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
-
-Byte_source File_source(int fd) {
-    return [fd](char* buffer, std::size_t size) -> std::ptrdiff_t {
-        ssize_t n;
-        do {
-            n = read(fd, buffer, size);
-        } while (n < 0 && errno == EINTR);
-        return n;
-    };
-}
-
-Byte_source Text_source(std::string_view text) {
-    return [text](char* buffer, std::size_t size) mutable -> std::ptrdiff_t {
-        const std::size_t n = text.copy(buffer, size);
-        text.remove_prefix(n);
-        return static_cast<std::ptrdiff_t>(n);
-    };
-}
 
 Csv_reader::Csv_reader(Byte_source source, std::size_t max_cell_bytes, std::size_t max_cells,
                        std::size_t chunk_bytes)

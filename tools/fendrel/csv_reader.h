@@ -11,13 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace fendrel {
+#include "byte_source.h"
 
-// Where bytes come from: it fills the buffer with up to size bytes and returns how many; 0 at
-// the end; below 0 when reading failed, with errno set.
-using Byte_source = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
-Byte_source File_source(int fd);                 // read(2), again when a signal interrupts it
-Byte_source Text_source(std::string_view text);  // the text outlives the reader
+namespace fendrel {
 
 struct Csv_record {
     std::vector<std::string> cells;  // the first max_cells of them

@@ -104,13 +104,10 @@ std::pair<std::size_t, std::size_t> Token_at(const std::string& line, std::size_
     return {start, end};
 }
 
-// A token as the reason shows it: its first bytes, cut at a character boundary.
+// A token as the reason shows it: its first characters, escaped.
 std::string Excerpt(const std::string& line, std::size_t start, std::size_t end) {
     constexpr std::size_t Longest = 24;
-    if (end - start <= Longest) return line.substr(start, end - start);
-    std::size_t cut = start + Longest;
-    while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    return line.substr(start, cut - start) + "...";
+    return Quoted_input(std::string_view(line).substr(start, end - start), Longest);
 }
 
 std::string Not_json(const std::string& line, const Dom_builder& builder) {

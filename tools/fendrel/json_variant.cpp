@@ -182,7 +182,7 @@ Variant Tagged_value(json& j) {
     if (vt == "Empty") return Variant();
     if (vt == "Null") return Variant::Null();
     if (vt == "Array") return Tagged_array(j);
-    if (!j.contains("value")) Bad(vt + " needs a value");
+    if (!j.contains("value")) Bad(Quoted_input(vt) + " needs a value");
     const json& value = j["value"];
     if (vt == "I2") return Variant::I2(static_cast<int16_t>(Integer(value, INT16_MIN, INT16_MAX, "I2")));
     if (vt == "I4") return Variant::I4(static_cast<int32_t>(Integer(value, INT32_MIN, INT32_MAX, "I4")));
@@ -206,7 +206,7 @@ Variant Tagged_value(json& j) {
         return Variant::Bool(value.get<bool>());
     }
     if (vt == "Error") return Variant::Error(static_cast<int32_t>(Integer(value, INT32_MIN, UINT32_MAX, "Error")));
-    Bad("unknown vt " + vt);
+    Bad("unknown vt " + Quoted_input(vt));
 }
 
 // nlohmann-json's own destructor moves the items of a list aside before freeing them, which

@@ -1,7 +1,5 @@
 #include "line_reader.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -13,8 +11,8 @@ constexpr std::size_t Chunk_bytes = std::size_t{64} << 10;
 
 }  // namespace
 
-Line_reader::Line_reader(int fd, std::size_t max_line_bytes)
-    : fd_(fd), max_line_bytes_(max_line_bytes), chunk_(Chunk_bytes) {}
+Line_reader::Line_reader(Byte_source source, std::size_t max_line_bytes)
+    : source_(std::move(source)), max_line_bytes_(max_line_bytes), chunk_(Chunk_bytes) {}
 
 Line_reader::Line Line_reader::Next(std::string& line) {
     line.clear();
@@ -40,10 +38,7 @@ Line_reader::Line Line_reader::Next(std::string& line) {
 
 // Reads what has arrived, so that a caller that writes one line and waits gets its answer.
 bool Line_reader::Fill() {
-    ssize_t n;
-    do {
-        n = read(fd_, chunk_.data(), chunk_.size());
-    } while (n < 0 && errno == EINTR);
+    const std::ptrdiff_t n = source_(chunk_.data(), chunk_.size());
     if (n < 0) read_error_ = errno;
     begin_ = 0;
     end_ = n > 0 ? static_cast<std::size_t>(n) : 0;

@@ -1,4 +1,4 @@
-// Lines of a file descriptor, read as they arrive; a line longer than the limit is skipped
+// Lines of input, read as they arrive; a line longer than the limit is skipped
 // without being held in memory.
 #pragma once
 
@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
+
 namespace fendrel {
 
 class Line_reader {
 public:
-    Line_reader(int fd, std::size_t max_line_bytes);
+    Line_reader(Byte_source source, std::size_t max_line_bytes);
 
     enum class Line { Read, Too_long, End };
 
@@ -23,7 +25,7 @@ public:
 private:
     bool Fill();
 
-    int fd_;
+    Byte_source source_;
     std::size_t max_line_bytes_;
     std::vector<char> chunk_;
     std::size_t begin_ = 0, end_ = 0;  // the bytes read and not yet used

@@ -26,7 +26,7 @@ private:
     static constexpr int Max_depth = 32;
 
     [[noreturn]] void Error(const std::string& what) const {
-        throw Input_error("bad literal '" + s_ + "': " + what);
+        throw Input_error("bad literal '" + Quoted_input(s_) + "': " + what);
     }
 
     // A comma outside brackets: a decimal comma, or a list without its brackets.
@@ -34,8 +34,9 @@ private:
         std::string decimal = s_;
         std::replace(decimal.begin(), decimal.end(), ',', '.');
         const bool one_comma = std::count(s_.begin(), s_.end(), ',') == 1;
-        const std::string as_decimal = one_comma ? "a decimal is written with a point (" + decimal + "), " : "";
-        return "unexpected ','; " + as_decimal + "a list in brackets ([" + s_ + "])";
+        const std::string as_decimal =
+            one_comma ? "a decimal is written with a point (" + Quoted_input(decimal) + "), " : "";
+        return "unexpected ','; " + as_decimal + "a list in brackets ([" + Quoted_input(s_) + "])";
     }
 
     void Skip_spaces() {

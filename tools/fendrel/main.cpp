@@ -12,7 +12,6 @@
 
 #include "calls.h"
 #include "cashflow_output.h"
-#include "line_reader.h"
 #include "portfolio.h"
 #include "portfolio_run.h"
 #include "reference.h"
@@ -172,7 +171,7 @@ int Call_command(const std::vector<std::string>& words, const std::string& forma
             auto eq = words[i].find('=');
             named.emplace_back(words[i].substr(0, eq), Parse_literal(words[i].substr(eq + 1)));
         } else {
-            if (!named.empty()) throw Usage_error("positional argument after a named one: " + words[i]);
+            if (!named.empty()) throw Usage_error("positional argument after a named one: " + Quoted_input(words[i]));
             positional.push_back(Parse_literal(words[i]));
         }
     }
@@ -199,25 +198,14 @@ std::size_t Max_line_bytes(const std::string& text) {
     std::size_t bytes = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);
     if (ec != std::errc() || end != text.data() + text.size() || bytes == 0)
-        throw Usage_error("--max-line-bytes needs a whole number of bytes above 0: " + text);
+        throw Usage_error("--max-line-bytes needs a whole number of bytes above 0: " + Quoted_input(text));
     return bytes;
 }
 
 // One answer line for every request line, each written out before the next line is read.
 int Batch_command(std::size_t max_line_bytes) {
-    Line_reader lines(STDIN_FILENO, max_line_bytes);
-    std::string line;
-    for (Line_reader::Line got; (got = lines.Next(line)) != Line_reader::Line::End;) {
-        if (got == Line_reader::Line::Too_long)
-            Write_too_long_answer(std::cout, max_line_bytes);
-        else if (line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        else
-            Write_batch_answer(std::cout, line);
-        std::cout << '\n';
-        Check_output();
-    }
-    if (lines.read_error()) throw Io_error(std::string("cannot read the input: ") + std::strerror(lines.read_error()));
+    if (const int error = Answer_batch(File_source(STDIN_FILENO), max_line_bytes, std::cout, Check_output))
+        throw Io_error(std::string("cannot read the input: ") + std::strerror(error));
     return Exit_success;
 }
 
@@ -229,7 +217,7 @@ struct Input_file {
 
 Input_file Open_positions(const std::string& path) {
     const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Io_error("cannot open " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw Io_error("cannot open " + Quoted_input(path, SIZE_MAX) + ": " + std::strerror(errno));
     struct stat status {};
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return {fd, static_cast<std::size_t>(status.st_size)};
     return {fd, std::nullopt};
@@ -273,7 +261,7 @@ int Help_command(const Command_line& line) {
     }
     std::vector<std::string_view> names = Command_names(line.app);
     for (const Method_entry& m : Method_table()) names.push_back(m.name);
-    throw Usage_error("no command or method " + line.name + Did_you_mean(line.name, names));
+    throw Usage_error("no command or method " + Quoted_input(line.name) + Did_you_mean(line.name, names));
 }
 
 int Run(Command_line& line) {
@@ -298,7 +286,7 @@ void Check_command(const Command_line& line, const std::vector<std::string>& wor
     if (first.starts_with("-")) return;
     const std::vector<std::string_view> names = Command_names(line.app);
     if (std::find(names.begin(), names.end(), first) == names.end())
-        throw Usage_error("unknown command " + first + Did_you_mean(first, names));
+        throw Usage_error("unknown command " + Quoted_input(first) + Did_you_mean(first, names));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Human output of variants, in the literal syntax of arguments.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,17 +17,22 @@ std::string Format_double(double x) {
     return s;
 }
 
+// The ISO form of a date with the time of day to the second, when it reads back as the same
+// serial to the bit; else date:SERIAL, which always does.
 std::string Format_date(double serial) {
+    const std::string exact = "date:" + Format_double(serial);
     const double time = std::fabs(serial - std::trunc(serial)) * 86400.0;
     const double seconds = std::nearbyint(time);
-    if (serial < Min_serial_date || serial >= Max_serial_date + 1 || std::fabs(time - seconds) > 1e-6 ||
-        seconds >= 86400)
-        return "date:" + Format_double(serial);
+    if (serial < Min_serial_date || serial >= Max_serial_date + 1 || seconds >= 86400) return exact;
     const int s = static_cast<int>(seconds);
-    if (s == 0) return Iso_date_text(serial);
-    char time_of_day[40];
-    std::snprintf(time_of_day, sizeof time_of_day, "T%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-    return Iso_date_text(serial) + time_of_day;
+    std::string text = Iso_date_text(serial);
+    if (s != 0) {
+        char time_of_day[40];
+        std::snprintf(time_of_day, sizeof time_of_day, "T%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+        text += time_of_day;
+    }
+    const std::optional<double> read_back = Parse_invariant_date(To_utf16(text));
+    return read_back && std::bit_cast<uint64_t>(*read_back) == std::bit_cast<uint64_t>(serial) ? text : exact;
 }
 
 static std::string Quoted(const std::u16string& text) {
@@ -38,11 +44,29 @@ static std::string Quoted(const std::u16string& text) {
     return out + "\"";
 }
 
-static std::string Format_array(const Variant_array& a) {
-    // Lists 1-D arrays in storage order; other ranks as their cells with their bounds.
+static std::string Format_list(const std::vector<std::string>& items) {
     std::string out = "[";
-    for (std::size_t i = 0; i < a.cells().size(); ++i) out += (i ? ", " : "") + Format_literal(a.cells()[i]);
+    for (std::size_t i = 0; i < items.size(); ++i) out.append(i ? ", " : "").append(items[i]);
     return out + "]";
+}
+
+// A table as a list of its rows, which reads back as the same table; any other rank as a
+// list of its cells in storage order.
+static std::string Format_array(const Variant_array& a) {
+    std::vector<std::string> items;
+    if (a.rank() != 2) {
+        for (const Variant& cell : a.cells()) items.push_back(Format_literal(cell));
+        return Format_list(items);
+    }
+    const Array_bound rows = a.bounds()[0], columns = a.bounds()[1];
+    // Counters in 64 bits: a bound may be the largest 32-bit index.
+    for (int64_t r = rows.lower; r <= rows.upper; ++r) {
+        std::vector<std::string> row;
+        for (int64_t c = columns.lower; c <= columns.upper; ++c)
+            row.push_back(Format_literal(a.at({static_cast<int32_t>(r), static_cast<int32_t>(c)})));
+        items.push_back(Format_list(row));
+    }
+    return Format_list(items);
 }
 
 std::string Format_literal(const Variant& v) {

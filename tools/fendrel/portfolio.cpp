@@ -116,11 +116,11 @@ std::string Portfolio::Cell_too_long_reason() {
 void Portfolio::Add_figure_column(const std::string& label) {
     if (!Is_known_figure(label)) {
         const std::vector<std::string_view> labels = Figure_labels();
-        throw Usage_error("no key figure is labelled " + label + Did_you_mean(label, labels));
+        throw Usage_error("no key figure is labelled " + Quoted_input(label) + Did_you_mean(label, labels));
     }
     if (std::any_of(figure_columns_.begin(), figure_columns_.end(),
                     [&](const Figure_column& f) { return f.label == label; }))
-        throw Usage_error("figure " + label + " named twice");
+        throw Usage_error("figure " + Quoted_input(label) + " named twice");
     figure_columns_.push_back({label, Return_type_labelled(label, false)});
 }
 
@@ -135,14 +135,14 @@ Portfolio::Column Portfolio::Column_named(const std::string& name) const {
         if (Same_name(method_.params[i].name, name)) return {Column_kind::Parameter, i};
         names.push_back(method_.params[i].name);
     }
-    throw Usage_error("unknown column " + name + Did_you_mean(name, names));
+    throw Usage_error("unknown column " + Quoted_input(name) + Did_you_mean(name, names));
 }
 
 void Portfolio::Check_columns(const std::vector<std::string>& header) const {
     for (std::size_t i = 0; i < columns_.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (columns_[i].kind == columns_[j].kind && columns_[i].parameter == columns_[j].parameter)
-                throw Usage_error("column " + header[i] + " given twice");
+                throw Usage_error("column " + Quoted_input(header[i]) + " given twice");
     if (!Column_of(Column_kind::Price))
         for (const Column_kind kind : {Column_kind::Price_type, Column_kind::Figures})
             if (Column_of(kind))
@@ -183,10 +183,10 @@ std::vector<std::size_t> Portfolio::Row_figures(const std::string& cell) const {
         if (found != figure_columns_.end()) {
             wanted.push_back(static_cast<std::size_t>(found - figure_columns_.begin()));
         } else if (Is_known_figure(label)) {
-            throw Row_fault("figure " + label + " is no output column: name it in --figures");
+            throw Row_fault("figure " + Quoted_input(label) + " is no output column: name it in --figures");
         } else {
             const std::vector<std::string_view> known = Figure_labels();
-            throw Row_fault("no key figure is labelled " + label + Did_you_mean(label, known));
+            throw Row_fault("no key figure is labelled " + Quoted_input(label) + Did_you_mean(label, known));
         }
     }
     return wanted;
@@ -201,7 +201,7 @@ Variant Portfolio::Price_request(const Csv_record& record, const std::vector<Var
                                            ? std::string_view(record.cells[*type_column])
                                            : Default_price_type;
     const std::optional<int> driving_type = Driving_type_of(type_name);
-    if (!driving_type) throw Row_fault("price_type " + std::string(type_name) + " is none of " + Price_type_names());
+    if (!driving_type) throw Row_fault("price_type " + Quoted_input(type_name) + " is none of " + Price_type_names());
     const auto figures_column = Column_of(Column_kind::Figures);
     const std::vector<std::size_t> wanted = Row_figures(figures_column ? record.cells[*figures_column] : "");
     Variant_array row = Make_table(1, static_cast<int32_t>(3 + wanted.size()));

@@ -147,7 +147,7 @@ const Code_table& Code_table_named(const std::string& name) {
     for (const Method_meaning& method : Method_meanings())
         for (const Parameter_meaning& p : method.params)
             if (!p.codes.empty()) names.push_back(p.name);
-    throw Usage_error("no code table " + name + Did_you_mean(name, names) + " (fendrel codes lists them)");
+    throw Usage_error("no code table " + Quoted_input(name) + Did_you_mean(name, names) + " (fendrel codes lists them)");
 }
 
 std::string Markdown_reference() {
