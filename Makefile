@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # The sanitizer build with the fuzz targets, and the length of each target's run in make fuzz.
 SANITIZE_BUILD ?= $(BUILD)-asan
 SANITIZE_CXX ?= clang++-16
-FUZZ_TARGETS ?= fuzz_methods fuzz_batch fuzz_literal fuzz_portfolio
+FUZZ_TARGETS ?= fuzz_methods fuzz_paths fuzz_batch fuzz_literal fuzz_portfolio
 FUZZ_SECONDS ?= 3600
 MAKEFLAGS += --no-print-directory
 

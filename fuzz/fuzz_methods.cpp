@@ -2,7 +2,6 @@
 // by name: a call gives a result or one of the documented automation errors. A crash, any
 // other exception, an undocumented error number or a non-finite figure returned as a
 // success stops the run. FUZZ_DESCRIBE=1 prints each decoded call.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 
 #include "argument_source.h"
 #include "fendrel/dispatch.h"
+#include "path_agreement.h"
 
 using namespace fendrel;
 
@@ -64,60 +64,6 @@ Decoded_call Decode(FuzzedDataProvider& in) {
         call.named.emplace_back(std::move(wrong_name), source.Any());
     }
     return call;
-}
-
-std::string Number_text(double x) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
-    return std::string(buffer, end);
-}
-
-std::string Described(const Variant& v);
-
-std::string Described(const Variant_array& a) {
-    std::string out = "array(";
-    for (std::size_t d = 0; d < a.bounds().size(); ++d)
-        out += (d ? ", " : "") + std::to_string(a.bounds()[d].lower) + ".." + std::to_string(a.bounds()[d].upper);
-    out += ")[";
-    for (std::size_t i = 0; i < a.cells().size(); ++i) out += (i ? ", " : "") + Described(a.cells()[i]);
-    return out + "]";
-}
-
-// Every kind with its payload, exactly: the fuzzer's view of the call.
-std::string Described(const Variant& v) {
-    switch (v.kind()) {
-    case Kind::Empty: return "empty";
-    case Kind::Null: return "null";
-    case Kind::I2: return "i2:" + std::to_string(v.i2());
-    case Kind::I4: return "i4:" + std::to_string(v.i4());
-    case Kind::R4: return "r4:" + Number_text(v.r4());
-    case Kind::R8: return "r8:" + Number_text(v.r8());
-    case Kind::Date: return "date:" + Number_text(v.r8());
-    case Kind::String: {
-        std::string out = "str:\"";
-        for (char16_t c : v.text()) {
-            if (c >= 0x20 && c < 0x7f) {
-                out.push_back(static_cast<char>(c));
-            } else {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            }
-        }
-        return out + "\"";
-    }
-    case Kind::Object: {
-        std::string out = "object(default " + Described(v.object().Default_value()) + ", elements [";
-        const auto elements = v.object().Elements();
-        for (std::size_t i = 0; i < elements.size(); ++i) out += (i ? ", " : "") + Described(elements[i]);
-        return out + "])";
-    }
-    case Kind::Error:
-        return v.error_code() == Omitted_argument_code ? "missing" : "error:" + std::to_string(v.error_code());
-    case Kind::Bool: return v.boolean() ? "true" : "false";
-    case Kind::Array: return Described(v.array());
-    }
-    return "?";
 }
 
 std::string Described(const Decoded_call& call) {
