@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_support.h"
+#include "keyratios/key_figures.h"
 #include "keyratios/keyratios.h"
 #include "test_support.h"
 
@@ -92,9 +93,11 @@ struct Solve_call {
         for (Variant& slot : slots.cells()) slot = R8(0);
         results = Variant::Array(std::move(slots));
     }
+    // A solve of its own, as the first of a call.
     Variant Run() {
-        return FuncLib::Solve_yield(results, driving_type, c, value, coupon, pmt_array, cal_con, disc, prev_pay,
-                                    next_pay, cpy, simple);
+        Key_figures::Flow_record record;
+        return Key_figures::Solve_yield(results, driving_type, c, value, coupon, pmt_array, cal_con, disc, prev_pay,
+                                        next_pay, cpy, simple, record);
     }
     double Slot(int32_t k) const { return To_double(results.array().at({k})); }
 };
@@ -301,35 +304,36 @@ TEST(SolveYield, DurationSlotHoldsTheMostRecentRun) {
     EXPECT_NEAR(s.Slot(10), 1.8594104308, 5e-11);
 }
 
-TEST(AddDiscountedFlow, AddsToTheThreeSums) {
-    // Second flow of the two-year bond at 5 %: one broken period of 1, one whole period.
-    Variant c = I2(0), S0 = R8(1), S1 = R8(2), S2 = R8(3), cf = R8(105), y = R8(5);
-    Variant settle = Date(2001, 1, 1), first = Date(2002, 1, 1), pay_date = Date(2003, 1, 1);
-    Variant cal_con = I2(0), disc = I2(0), prev_pay = settle, next_pay = first, cpy = I2(1);
-    Variant simple = Variant::Bool(false);
-    Variant result = FuncLib::Add_discounted_flow(c, S0, S1, S2, cf, y, settle, first, pay_date, cal_con, disc,
-                                                  prev_pay, next_pay, cpy, simple);
-    EXPECT_EQ(result.kind(), Kind::I2);
+// One flow's share of the three sums, read from the figures of a table whose only flow is
+// on its last row: the dirty price is S0, the duration S1 / (h S0), the convexity
+// S2 / (h^2 (1 + y / h)^2 S0).
+TEST(SolveYield, AFlowAddsToTheThreeSums) {
+    // The second flow of the two-year bond at 5 %: one broken period of 1, one whole period.
+    Solve_call s;
+    s.pmt_array = Cash_flows(Date(2001, 1, 1), 0, {{Date(2002, 1, 1), R8(0), R8(0)}, {Date(2003, 1, 1), R8(100), R8(5)}});
+    s.Run();
     const double v = 105 / 1.05 / 1.05;
-    EXPECT_NEAR(To_double(S0), 1 + v, 1e-12);
-    EXPECT_NEAR(To_double(S1), 2 + 2 * v, 1e-12);
-    EXPECT_NEAR(To_double(S2), 3 + 6 * v, 1e-12);
+    EXPECT_NEAR(s.Slot(8), v, 1e-12);
+    EXPECT_NEAR(s.Slot(9), 2, 1e-12);
+    EXPECT_NEAR(s.Slot(14), 6 / (1.05 * 1.05), 1e-12);
 }
 
-TEST(AddDiscountedFlow, SpansInPeriodsAreDoubles) {
+TEST(SolveYield, SpansInPeriodsAreDoubles) {
     // Compounding code 2 makes three periods a year: the single-precision year fractions are
     // widened before they are multiplied, so 3 x g keeps the bits a single product would lose.
-    Variant c = I2(2), S0 = R8(0), S1 = R8(0), S2 = R8(0), cf = R8(100), y = R8(6);
-    Variant settle = Date(2001, 12, 31), first = Date(2002, 1, 1), pay_date = Date(2005, 1, 2);
-    Variant cal_con = I2(0), disc = I2(0), prev_pay = settle, next_pay = first, cpy = I2(1);
-    Variant simple = Variant::Bool(false);
-    FuncLib::Add_discounted_flow(c, S0, S1, S2, cf, y, settle, first, pay_date, cal_con, disc, prev_pay, next_pay,
-                                 cpy, simple);
+    Solve_call s;
+    s.c = I2(2);
+    s.value = R8(6);
+    s.prev_pay = Date(2001, 12, 31);
+    s.next_pay = Date(2002, 1, 1);
+    s.pmt_array =
+        Cash_flows(Date(2001, 12, 31), 0, {{Date(2002, 1, 1), R8(0), R8(0)}, {Date(2005, 1, 2), R8(100), R8(0)}});
+    s.Run();
     const double G = static_cast<double>(static_cast<float>(1081.0 / 360)) * 3;
     const double F = static_cast<double>(static_cast<float>(1.0 / 360)) * 3;
     const double v = 100 / std::pow(1.02, G) / std::pow(1.02, F);
-    EXPECT_NEAR(To_double(S0), v, 1e-12);
-    EXPECT_NEAR(To_double(S1), (F + G) * v, 1e-12);
+    EXPECT_NEAR(s.Slot(8), v, 1e-12);
+    EXPECT_NEAR(s.Slot(9), (F + G) / 3, 1e-12);
 }
 
 // ---- Request dispatch ----------------------------------------------------------------

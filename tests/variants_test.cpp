@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fendrel/variant.h"
+#include "variant/plain_values.h"
 #include "test_support.h"
 
 using namespace fendrel;

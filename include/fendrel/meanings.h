@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "fendrel/codes.h"
+
 namespace fendrel {
 
 // The units a parameter is measured in, as the table names them.
@@ -68,15 +70,6 @@ const Method_meaning* Find_method_meaning(std::string_view name);  // case-insen
 std::span<const Code_table> Code_tables();
 // A code table by its name or by the name of a parameter that takes it; case-insensitive.
 const Code_table* Find_code_table(std::string_view name);
-
-// The codes of a key-figure request that decide which figures it asks for.
-// A request for a bond of this type carries two reference rates after the flag, and its
-// return type 2 is the discount margin over them.
-inline constexpr int16_t Margin_bond_type = 5;
-// A request whose fourth column holds this asks for the horizon value.
-inline constexpr int16_t Horizon_marker = 99;
-// Return types run from 0 to this.
-inline constexpr int Last_return_type = 27;
 
 // The key figure of a return type or of a horizon request: its label (the key of the
 // command line's JSON figures, the Python module's names) and its meaning.

@@ -294,10 +294,6 @@ namespace detail {
 double To_double_of_other_kinds(const Variant& v);
 double To_date_of_other_kinds(const Variant& v);
 }
-// A 16-bit, 32-bit or double value: a number that any operation reads as it stands.
-inline bool Is_plain_number(const Variant& v) {
-    return v.kind() == Kind::R8 || v.kind() == Kind::I2 || v.kind() == Kind::I4;
-}
 // Inline for the kinds the engine reads most, as it does millions of times a second.
 inline double To_double(const Variant& v) {
     switch (v.kind()) {
@@ -374,14 +370,6 @@ struct Civil_date {
     int32_t day;
 };
 Civil_date Civil_from_serial(double serial);
-// A serial date with its civil date, split once for the steps that read both.
-struct Split_date {
-    double serial;
-    Civil_date civil;
-};
-Split_date Split(double serial);  // an overflow outside the supported dates, as To_date
-// Make_date with its civil date, for a day that the month has.
-Split_date Make_split_date(int32_t year, int32_t month, int32_t day);
 std::string Iso_date_text(double serial);  // YYYY-MM-DD
 int64_t Serial_from_civil(int64_t year, int32_t month, int32_t day);
 

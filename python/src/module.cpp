@@ -216,7 +216,7 @@ std::string Format_literal_of(py::handle value) { return Format_literal(To_varia
 // The label of each return type that names a key figure, in that mode.
 py::dict Labels(bool margin_mode) {
     py::dict labels;
-    for (int return_type = 0; return_type <= Last_return_type; ++return_type)
+    for (int return_type = 0; return_type <= Return_type::Last; ++return_type)
         if (const auto figure = Return_type_figure(return_type, margin_mode))
             labels[py::int_(return_type)] = figure->label;
     return labels;

@@ -27,6 +27,14 @@ constexpr std::string_view Rate_table = "rate_table";
 constexpr std::string_view Prepayments = "pre_pmt";
 constexpr std::string_view Cashflow_table = "pmt_array";
 
+// The text of a code's number, for the codes that the engine names (fendrel/codes.h), so
+// that the table writes each such code as the engine defines it.
+constexpr std::string_view Number_texts[] = {"0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",
+                                             "10", "11", "12", "13", "14", "15", "16", "17", "18", "19",
+                                             "20", "21", "22", "23", "24", "25", "26", "27"};
+static_assert(std::size(Number_texts) == Slot_count);
+constexpr std::string_view Number(int code) { return Number_texts[code]; }
+
 // The key figures: a driving type and a return type of the same number name the same one.
 constexpr std::string_view Yield_annual = "yield to maturity, annual compounding";
 constexpr std::string_view Yield_semiannual = "yield to maturity, semi-annual compounding";
@@ -40,6 +48,8 @@ constexpr Key_figure Discount_margin{"discount_margin", "discount margin"};
 constexpr Key_figure Horizon_value{"horizon_value", "horizon value"};
 // The value under which the return-type table lists return type 2 in margin mode.
 constexpr std::string_view Margin_mode_type_2 = "2 (btype=5)";
+static_assert(Return_type::Money_market_yield == 2 && Margin_bond_type == 5, "the texts of the margin mode");
+static_assert(Return_type::Last_risk_figure + 1 == 18 && Return_type::Last == 27, "the text of the types of no figure");
 
 constexpr Code_meaning Day_count_codes[] = {
     {"0", "30E/360: a 31st counts as the 30th at both ends; days / 360"},
@@ -65,8 +75,9 @@ constexpr Code_meaning Bond_type_codes[] = {
     {"1", "bullet: the whole principal repaid at maturity at red_price"},
     {"2", "equal instalments: from fst_red on, each redemption date repays the outstanding over the dates left"},
     {"3", "annuity: from fst_red on, each redemption date repays the part of a level payment above the interest"},
-    {"5", "bullet with discount-margin figures: drate carries two reference rates and its return types start in "
-          "column 6; cal_acc_only is false when left out"},
+    {Number(Margin_bond_type),
+     "bullet with discount-margin figures: drate carries two reference rates and its return types start in "
+     "column 6; cal_acc_only is false when left out"},
     {"any other", "as 1"},
 };
 
@@ -103,40 +114,45 @@ constexpr Code_meaning Ex_dividend_codes[] = {
 };
 
 constexpr Code_meaning Driving_type_codes[] = {
-    {"0", Yield_annual, "yield"},
-    {"1", Yield_semiannual},
-    {"2", "money-market yield; with btype=5 the discount margin over the two reference rates"},
-    {"3", Simple_yield},
-    {"4", Current_yield_clean},
-    {"5", Current_yield_dirty},
-    {"6", "none: the message \"Driving type 6 not implemented\" and an empty result"},
-    {"7", Clean_price, "clean"},
-    {"8", Dirty_price, "dirty"},
+    {Number(Return_type::Yield_annual), Yield_annual, "yield"},
+    {Number(Driving_type::Last_yield), Yield_semiannual},
+    {Number(Driving_type::Money_market_yield),
+     "money-market yield; with btype=5 the discount margin over the two reference rates"},
+    {Number(Driving_type::Simple_yield), Simple_yield},
+    {Number(Driving_type::Current_yield_clean), Current_yield_clean},
+    {Number(Driving_type::Current_yield_dirty), Current_yield_dirty},
+    {Number(Driving_type::Not_implemented), "none: the message \"Driving type 6 not implemented\" and an empty result"},
+    {Number(Driving_type::Clean_price), Clean_price, "clean"},
+    {Number(Driving_type::Dirty_price), Dirty_price, "dirty"},
     {"9 or more", "none: an empty result"},
 };
 
 constexpr Code_meaning Return_type_codes[] = {
-    {"0", Yield_annual, "yield_annual"},
-    {"1", Yield_semiannual, "yield_semiannual"},
-    {"2", Money_market_yield, "money_market_yield"},
+    {Number(Return_type::Yield(0)), Yield_annual, "yield_annual"},
+    {Number(Return_type::Yield(1)), Yield_semiannual, "yield_semiannual"},
+    {Number(Return_type::Money_market_yield), Money_market_yield, "money_market_yield"},
     {Margin_mode_type_2, Discount_margin.meaning, Discount_margin.label},
-    {"3", Simple_yield, "simple_yield"},
-    {"4", Current_yield_clean, "current_yield_clean"},
-    {"5", Current_yield_dirty, "current_yield_dirty"},
-    {"6", "none: the message \"Returntype 6 not implemented\" and an empty result"},
-    {"7", Clean_price, "clean_price"},
-    {"8", Dirty_price, "dirty_price"},
-    {"9", "Macaulay duration", "macaulay_duration"},
-    {"10", "modified duration, annual compounding", "modified_duration_annual"},
-    {"11", "price change per percentage point, annual compounding", "price_change_per_point_annual"},
-    {"12", "modified duration, semi-annual compounding", "modified_duration_semiannual"},
-    {"13", "price change per percentage point, semi-annual compounding", "price_change_per_point_semiannual"},
-    {"14", "convexity, annual compounding", "convexity_annual"},
-    {"15", "price change from convexity per percentage point, annual compounding", "convexity_price_change_annual"},
-    {"16", "convexity, semi-annual compounding", "convexity_semiannual"},
-    {"17", "price change from convexity per percentage point, semi-annual compounding",
-     "convexity_price_change_semiannual"},
-    {"18 to 27", "none: 0"},
+    {Number(Return_type::Simple_yield), Simple_yield, "simple_yield"},
+    {Number(Return_type::Current_yield_clean), Current_yield_clean, "current_yield_clean"},
+    {Number(Return_type::Current_yield_dirty), Current_yield_dirty, "current_yield_dirty"},
+    {Number(Return_type::Not_implemented), "none: the message \"Returntype 6 not implemented\" and an empty result"},
+    {Number(Return_type::Clean_price), Clean_price, "clean_price"},
+    {Number(Return_type::Dirty_price), Dirty_price, "dirty_price"},
+    {Number(Return_type::Macaulay_duration), "Macaulay duration", "macaulay_duration"},
+    {Number(Return_type::Modified_duration(0)), "modified duration, annual compounding", "modified_duration_annual"},
+    {Number(Return_type::Price_change_per_point(0)), "price change per percentage point, annual compounding",
+     "price_change_per_point_annual"},
+    {Number(Return_type::Modified_duration(1)), "modified duration, semi-annual compounding",
+     "modified_duration_semiannual"},
+    {Number(Return_type::Price_change_per_point(1)), "price change per percentage point, semi-annual compounding",
+     "price_change_per_point_semiannual"},
+    {Number(Return_type::Convexity(0)), "convexity, annual compounding", "convexity_annual"},
+    {Number(Return_type::Convexity_price_change(0)),
+     "price change from convexity per percentage point, annual compounding", "convexity_price_change_annual"},
+    {Number(Return_type::Convexity(1)), "convexity, semi-annual compounding", "convexity_semiannual"},
+    {Number(Return_type::Convexity_price_change(1)),
+     "price change from convexity per percentage point, semi-annual compounding", "convexity_price_change_semiannual"},
+    {"18 to 27", "none: 0"},  // the return types after the risk figures
 };
 
 constexpr Code_meaning Request_cells[] = {
@@ -406,8 +422,9 @@ const Code_table* Find_code_table(std::string_view name) {
 }
 
 std::optional<Key_figure> Return_type_figure(int return_type, bool margin_mode) {
-    const std::string value = margin_mode && return_type == 2 ? std::string(Margin_mode_type_2)
-                                                              : std::to_string(return_type);
+    if (return_type < 0 || return_type > Return_type::Last) return std::nullopt;
+    const std::string_view value =
+        margin_mode && return_type == Return_type::Money_market_yield ? Margin_mode_type_2 : Number(return_type);
     const auto& values = Find_code_table(Return_types)->values;
     const auto found = std::find_if(values.begin(), values.end(), [&](const Code_meaning& code) {
         return code.value == value && !code.label.empty();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fendrel/variant.h"
+#include "variant/plain_values.h"
 
 namespace fendrel {
 

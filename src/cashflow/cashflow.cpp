@@ -76,7 +76,7 @@ void Store_main_defaults(Cashflow_arguments& a, Schedule& schedule) {
     Default_to(a.xd_date, Variant::I2(0));
     Default_to(a.x_red, Variant::I2(0));
     Default_to(a.is_imm, Variant::Bool(false));
-    Default_to(a.cal_acc_only, Variant::Bool(!Is_equal(a.btype, 5)));
+    Default_to(a.cal_acc_only, Variant::Bool(!Is_equal(a.btype, Margin_bond_type)));
     Default_to(a.b_day_adj, Variant::Bool(false));
     Default_to(a.sat_sun, Variant::I2(0));
     // A holiday list the client never gave means no fixed holidays.

@@ -7,7 +7,9 @@
 
 #include "cashflow/cashflow_array.h"
 #include "fendrel/arguments.h"
+#include "fendrel/codes.h"
 #include "fendrel/variant.h"
+#include "variant/plain_values.h"
 
 namespace fendrel {
 

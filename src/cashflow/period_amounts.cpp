@@ -179,7 +179,7 @@ Variant Assemble_result(Cashflow_arguments& a, const Schedule& schedule, Amount_
     if (!key_figures_requested) return state.table.value();
     Variant coupon = Variant::R8(state.first_rate), cal_con = schedule.calendar_digit;
     Variant prev_pay = Variant::Date(schedule.first_period_start), next_pay = Variant::Date(schedule.first_period_end);
-    Variant margin_mode = Eq(a.btype, Variant::I2(5));
+    Variant margin_mode = Eq(a.btype, Variant::I2(Margin_bond_type));
     return FuncLib::Calc_keyratios(state.table.value(), a.red_price, a.drate, cal_con, coupon, a.cpy, prev_pay,
                                    next_pay, a.cal_acc_only, margin_mode);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fendrel/variant.h"
+#include "variant/plain_values.h"
 
 namespace fendrel {
 

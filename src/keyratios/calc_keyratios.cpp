@@ -1,5 +1,6 @@
 // The key-ratio engine: from a cash-flow array and a request row to the key figures.
 #include "daycount/daycount.h"
+#include "fendrel/codes.h"
 #include "keyratios/key_figures.h"
 #include "keyratios/keyratios.h"
 
@@ -8,8 +9,6 @@ namespace fendrel {
 namespace {
 
 using namespace Key_figures;
-
-constexpr int16_t Horizon_marker = 99;
 
 // One call: the caller's variables the figures need, and the working values.
 struct Call {
@@ -22,7 +21,7 @@ struct Call {
     Variant payments{};               // the cash-flow array, payment rows only
     int16_t last_row = 0;             // of payments
     Variant calendar_code{};          // calendar convention code, 16-bit
-    Variant results{};                // slots 0 to 27
+    Variant results{};                // a slot for every return type
     Variant ref1{}, ref2{};           // reference rates of margin mode
     int16_t first_return_column = 4;  // of the request row
     int16_t return_count = 0;         // number of return types
@@ -87,40 +86,44 @@ bool Drive(Call& call) {
     const int16_t type = call.driving_type.i2();
     const double value = call.driving_value.r8();
     const Variant hundred = Variant::I2(100);
-    if (type <= 1) {
+    if (type <= Driving_type::Last_yield) {
         Solve(call, call.driving_type, call.driving_type, call.driving_value);
         return true;
     }
     switch (type) {
-    case 2:
-        Set_slot(call.results, 2, value);
-        Set_slot(call.results, 7, Money_market(call, 2, value) + Minus_accrued(call.payments));
+    case Driving_type::Money_market_yield:
+        Set_slot(call.results, Return_type::Money_market_yield, value);
+        Set_slot(call.results, Return_type::Clean_price,
+                 Money_market(call, Driving_type::Money_market_yield, value) + Minus_accrued(call.payments));
         return true;
-    case 3: {
+    case Driving_type::Simple_yield: {
         const Variant years = Years_to_maturity(call);
-        Set_slot(call.results, 3, value);
-        Set_slot(call.results, 7,
+        Set_slot(call.results, Return_type::Simple_yield, value);
+        Set_slot(call.results, Return_type::Clean_price,
                  To_double((call.red_price + years * call.coupon) /
                            (Variant::I2(1) + years * call.driving_value / hundred)));
         return true;
     }
-    case 4:
-        Set_slot(call.results, 4, value);
-        Set_slot(call.results, 7, To_double(call.coupon * hundred / call.driving_value));
+    case Driving_type::Current_yield_clean:
+        Set_slot(call.results, Return_type::Current_yield_clean, value);
+        Set_slot(call.results, Return_type::Clean_price, To_double(call.coupon * hundred / call.driving_value));
         return true;
-    case 5:
-        Set_slot(call.results, 5, value);
-        Set_slot(call.results, 7, To_double(call.coupon * hundred / call.driving_value) + Minus_accrued(call.payments));
+    case Driving_type::Current_yield_dirty:
+        Set_slot(call.results, Return_type::Current_yield_dirty, value);
+        Set_slot(call.results, Return_type::Clean_price,
+                 To_double(call.coupon * hundred / call.driving_value) + Minus_accrued(call.payments));
         return true;
-    case 6: Show_message("Driving type 6 not implemented"); return false;
-    case 7: Set_slot(call.results, 7, value); return true;
-    case 8: Set_slot(call.results, 7, value + Minus_accrued(call.payments)); return true;
+    case Driving_type::Not_implemented: Show_message("Driving type 6 not implemented"); return false;
+    case Driving_type::Clean_price: Set_slot(call.results, Return_type::Clean_price, value); return true;
+    case Driving_type::Dirty_price:
+        Set_slot(call.results, Return_type::Clean_price, value + Minus_accrued(call.payments));
+        return true;
     default: return false;
     }
 }
 
-// The slot of a return type: the type rounded half to even, within 0 to 27. A type far
-// outside is out of range like a near one, not an overflow of the rounding.
+// The slot of a return type: the type rounded half to even, within the results table. A
+// type far outside is out of range like a near one, not an overflow of the rounding.
 int32_t Slot_of(double return_type) {
     if (!(return_type > -1 && return_type < Slot_count)) Fail(Error_number::Subscript_out_of_range);
     const int32_t slot = To_int32(return_type);
@@ -131,27 +134,31 @@ int32_t Slot_of(double return_type) {
 // One return type whose slot is still 0, from the clean price after the driving type.
 // False for return type 6, which ends the call with Empty.
 bool Compute(Call& call, double return_type, double clean_price) {
+    using namespace Return_type;
     const Variant hundred = Variant::I2(100), price = Variant::R8(clean_price);
-    if (return_type <= 1) {
-        Variant driving_type = Variant::I2(7), compounding = Variant::I2(To_int16(return_type)), value = price;
+    if (return_type <= Yield_semiannual) {
+        Variant driving_type = Variant::I2(Driving_type::Clean_price), value = price;
+        Variant compounding = Variant::I2(To_int16(return_type));
         Solve(call, driving_type, compounding, value);
-    } else if (return_type == 2) {
-        Set_slot(call.results, 2, Money_market(call, 7, clean_price));
-    } else if (return_type == 3) {
+    } else if (return_type == Money_market_yield) {
+        Set_slot(call.results, Money_market_yield, Money_market(call, Driving_type::Clean_price, clean_price));
+    } else if (return_type == Simple_yield) {
         const Variant years = Years_to_maturity(call);
-        Set_slot(call.results, 3,
+        Set_slot(call.results, Simple_yield,
                  To_double((call.coupon / price + (call.red_price - price) / (years * price)) * hundred));
-    } else if (return_type == 4) {
-        Set_slot(call.results, 4, To_double(call.coupon * hundred / price));
-    } else if (return_type == 5) {
-        Set_slot(call.results, 5, To_double(call.coupon * hundred / Variant::R8(Slot(call.results, 8))));
-    } else if (return_type == 6) {
+    } else if (return_type == Current_yield_clean) {
+        Set_slot(call.results, Current_yield_clean, To_double(call.coupon * hundred / price));
+    } else if (return_type == Current_yield_dirty) {
+        Set_slot(call.results, Current_yield_dirty,
+                 To_double(call.coupon * hundred / Variant::R8(Slot(call.results, Dirty_price))));
+    } else if (return_type == Not_implemented) {
         Show_message("Returntype 6 not implemented");
         return false;
-    } else if (return_type >= 9 && return_type <= 17) {
-        const bool semi_annual = return_type == 12 || return_type == 13 || return_type == 16 || return_type == 17;
-        Variant driving_type = Variant::I2(7), compounding = Variant::I2(semi_annual ? 1 : 0);
-        Variant value = Variant::R8(Slot(call.results, 7));
+    } else if (return_type >= First_risk_figure && return_type <= Last_risk_figure) {
+        const bool semi_annual = return_type == Modified_duration(1) || return_type == Price_change_per_point(1) ||
+                                 return_type == Convexity(1) || return_type == Convexity_price_change(1);
+        Variant driving_type = Variant::I2(Driving_type::Clean_price), compounding = Variant::I2(semi_annual ? 1 : 0);
+        Variant value = Variant::R8(Slot(call.results, Clean_price));
         Solve(call, driving_type, compounding, value);
     }
     return true;
@@ -185,11 +192,12 @@ Variant Calc_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, V
     Read_header(call, drate, cal_acc_only);
     // The clean price from the driving type; the dirty price from it.
     if (!Drive(call)) return Variant();
-    Set_slot(call.results, 8, Slot(call.results, 7) - Minus_accrued(call.payments));
+    Set_slot(call.results, Return_type::Dirty_price,
+             Slot(call.results, Return_type::Clean_price) - Minus_accrued(call.payments));
     // The result array.
     if (call.return_count < 1) Fail(Error_number::Subscript_out_of_range);
     Variant_array answer({{1, call.return_count}});
-    const double clean_price = Slot(call.results, 7);
+    const double clean_price = Slot(call.results, Return_type::Clean_price);
     // Each return type from its slot, computed when the slot is still 0.
     for (int16_t i = 1; i <= call.return_count; ++i) {
         const double return_type = To_double(Request_cell(drate, call.first_return_column - 1 + i));

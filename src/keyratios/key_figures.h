@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "fendrel/codes.h"
 #include "fendrel/variant.h"
 
 namespace fendrel {
@@ -29,8 +30,7 @@ double Minus_accrued(const Variant& pmt_array);
 // first payment date. Returns the array itself when it has no such row.
 Variant Payment_rows(const Variant& pmt_array);
 
-// The results table: 28 double slots, 0 to 27, all 0.
-constexpr int32_t Slot_count = 28;
+// The results table: a double slot for every return type, all 0.
 Variant New_results();
 double Slot(const Variant& results, int32_t k);
 // A figure that is infinite or NaN fails with an overflow, as every operation's result does.

@@ -9,12 +9,6 @@ namespace FuncLib {
 Variant Cf_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, Variant& cal_con, Variant& cpy);
 Variant Calc_keyratios(Variant& pmt_array, Variant& red_price, Variant& drate, Variant& cal_con, Variant& coupon,
                        Variant& cpy, Variant& prev_pay, Variant& next_pay, Variant& cal_acc_only, Variant& margin_mode);
-Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant& value, Variant& coupon,
-                    Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
-                    Variant& cpy, Variant& simple);
-Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, Variant& cf, Variant& y, Variant& settle,
-                            Variant& first, Variant& pay_date, Variant& cal_con, Variant& disc, Variant& prev_pay,
-                            Variant& next_pay, Variant& cpy, Variant& simple);
 Variant Money_market_yield(Variant& mode, Variant& value, Variant pmt_array, Variant& coupon, Variant& cpy,
                            Variant& basis);
 Variant Discount_margin(Variant& mode, Variant& value, Variant& pmt_array, Variant& ref1, Variant& ref2, Variant& cpy,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "daycount/daycount.h"
+#include "fendrel/codes.h"
 #include "keyratios/key_figures.h"
 #include "keyratios/keyratios.h"
 
@@ -286,18 +287,19 @@ Risk Risk_at(const Sums& sums, double yield, double periods_per_year, int16_t wh
 // depend on it.
 void Write_slots(Variant& results, int16_t compounding, int16_t whole_periods_per_year, double yield,
                  double dirty_price, double minus_accrued, const Sums& sums, const Risk& risk) {
-    Set_slot(results, compounding, yield);
-    Set_slot(results, 7, dirty_price + minus_accrued);
-    Set_slot(results, 8, dirty_price);
-    Set_slot(results, 9, risk.duration);
-    Set_slot(results, 10 + 2 * compounding, risk.modified_duration);
-    Set_slot(results, 11 + 2 * compounding, risk.price_change_per_point);
+    using namespace Return_type;
+    Set_slot(results, Yield(compounding), yield);
+    Set_slot(results, Clean_price, dirty_price + minus_accrued);
+    Set_slot(results, Dirty_price, dirty_price);
+    Set_slot(results, Macaulay_duration, risk.duration);
+    Set_slot(results, Modified_duration(compounding), risk.modified_duration);
+    Set_slot(results, Price_change_per_point(compounding), risk.price_change_per_point);
     const double growth = Quotient(yield * 0.01, whole_periods_per_year) + 1;
     const double convexity =
         Quotient(sums.convexity_weighted, static_cast<double>(whole_periods_per_year) * whole_periods_per_year *
                                               growth * growth * sums.present_value);
-    Set_slot(results, 14 + 2 * compounding, convexity);
-    Set_slot(results, 15 + 2 * compounding, convexity * sums.present_value * 0.0001 * 0.5);
+    Set_slot(results, Convexity(compounding), convexity);
+    Set_slot(results, Convexity_price_change(compounding), convexity * sums.present_value * 0.0001 * 0.5);
 }
 
 // Whether every payment row's flow is 0, as a holding of no nominal has them.
@@ -314,39 +316,6 @@ bool Pays_nothing(const Flow_record& record, std::size_t payment_rows) {
 }
 
 }  // namespace
-
-namespace FuncLib {
-
-Variant Add_discounted_flow(Variant& c, Variant& S0, Variant& S1, Variant& S2, Variant& cf, Variant& y, Variant& settle,
-                            Variant& first, Variant& pay_date, Variant& cal_con, Variant& disc, Variant& prev_pay,
-                            Variant& next_pay, Variant& cpy, Variant& simple) {
-    const Variant years_after_first = Years_after_first(pay_date, first, disc, prev_pay, next_pay, cpy);
-    const Variant years_to_first = Years_to_first(first, settle, cal_con, prev_pay, next_pay, cpy);
-    std::optional<double> periods_per_year;
-    const Flow_terms flow = Terms_of(c, cf, years_after_first, years_to_first, periods_per_year);
-    Broken_period_discount broken_period(simple);
-    // The caller's yield is divided as a variant: a single-precision y over a 16-bit c + 1
-    // stays single, which the double periods_per_year would not.
-    const Period_rate rate(To_double(y / (c + Variant::I2(1))));
-    const double discounted = Discounted(flow, rate, Full_periods_power(flow, rate), broken_period);
-    // The flow's time in periods, and the three sums: S0 of the discounted flows, S1
-    // weighted by time, S2 by time times time plus one.
-    const double t = flow.time;
-    S0 = S0 + Variant::R8(discounted);
-    S1 = S1 + Variant::R8(t * discounted);
-    S2 = S2 + Variant::R8((t * t + t) * discounted);
-    return Variant::I2(0);
-}
-
-Variant Solve_yield(Variant& results, Variant& driving_type, Variant& c, Variant& value, Variant& coupon,
-                    Variant& pmt_array, Variant& cal_con, Variant& disc, Variant& prev_pay, Variant& next_pay,
-                    Variant& cpy, Variant& simple) {
-    Flow_record record;
-    return Key_figures::Solve_yield(results, driving_type, c, value, coupon, pmt_array, cal_con, disc, prev_pay,
-                                    next_pay, cpy, simple, record);
-}
-
-}  // namespace FuncLib
 
 namespace Key_figures {
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fendrel/variant.h"
+#include "variant/plain_values.h"
 
 namespace fendrel {
 

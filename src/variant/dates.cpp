@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fendrel/variant.h"
+#include "variant/plain_values.h"
 
 namespace fendrel {
 

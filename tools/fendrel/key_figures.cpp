@@ -35,10 +35,10 @@ bool Is_margin_mode(const Variant* btype) { return btype && Is_margin_bond(*btyp
 // The figure of each return type in each mode, looked up once: the table of meanings is
 // searched by text, and a portfolio asks for figures by the million.
 const std::optional<Key_figure>& Figure_of(int return_type, bool margin_mode) {
-    using Figures = std::array<std::array<std::optional<Key_figure>, 2>, Last_return_type + 1>;
+    using Figures = std::array<std::array<std::optional<Key_figure>, 2>, Return_type::Last + 1>;
     static const Figures figures = [] {
         Figures all;
-        for (int type = 0; type <= Last_return_type; ++type)
+        for (int type = 0; type <= Return_type::Last; ++type)
             for (const bool margin : {false, true})
                 all[static_cast<std::size_t>(type)][margin] = Return_type_figure(type, margin);
         return all;
@@ -56,7 +56,7 @@ std::vector<Figure_value> Requested_figures(const Variant_array& figures, const 
         // The slot of a return type, rounded as the engine rounds it; a result exists only
         // when every return type named a slot, so the conversion cannot fail here.
         const int slot = type ? To_int16(*type) : -1;
-        const int return_type = slot >= 0 && slot <= Last_return_type ? slot : -1;
+        const int return_type = slot >= 0 && slot <= Return_type::Last ? slot : -1;
         values.push_back({return_type >= 0 ? Figure_of(return_type, margin_mode) : std::nullopt, return_type,
                           figures.at({i})});
     }
@@ -70,7 +70,7 @@ bool Is_margin_bond(const Variant& btype) { return Is_equal(btype, Margin_bond_t
 
 std::vector<std::string_view> Figure_labels() {
     std::vector<std::string_view> labels;
-    for (int return_type = 0; return_type <= Last_return_type; ++return_type)
+    for (int return_type = 0; return_type <= Return_type::Last; ++return_type)
         for (const bool margin_mode : {false, true})
             if (const auto& figure = Figure_of(return_type, margin_mode);
                 figure && std::find(labels.begin(), labels.end(), figure->label) == labels.end())
@@ -80,7 +80,7 @@ std::vector<std::string_view> Figure_labels() {
 }
 
 std::optional<int> Return_type_labelled(std::string_view label, bool margin_mode) {
-    for (int return_type = 0; return_type <= Last_return_type; ++return_type)
+    for (int return_type = 0; return_type <= Return_type::Last; ++return_type)
         if (const auto& figure = Figure_of(return_type, margin_mode); figure && figure->label == label)
             return return_type;
     return std::nullopt;
