@@ -6,6 +6,66 @@
 
 namespace fendrel {
 
+// Calendar conventions (cal_con; the units digit of Cashflow's cal_conv): how days are
+// counted between two dates, and what a year of them is.
+enum class Day_steps : uint8_t {
+    Thirty_european,  // 30E/360: a 31st counts as the 30th at both ends
+    Thirty_us,        // 30/360: a 31st at the end counts as the 1st after a start below the 30th
+    Actual,           // calendar days
+};
+
+struct Day_count_convention {
+    int16_t code;
+    // The year fraction: its days, the days added to them, and the days of its year; or,
+    // where it reads the coupon period, actual days over (npd - ppd) * cpy.
+    Day_steps fraction_days;
+    int16_t extra_days;
+    int16_t year_basis;
+    bool reads_coupon_period;
+    // Number_of_days and Add_days: calendar days, or twelve 30-day months.
+    Day_steps counted_days;
+    // The day basis of money-market yields and discount margins.
+    int16_t money_market_basis;
+};
+
+inline constexpr Day_count_convention Day_count_conventions[] = {
+    {0, Day_steps::Thirty_european, 0, 360, false, Day_steps::Thirty_european, 360},
+    {1, Day_steps::Thirty_us, 0, 360, false, Day_steps::Thirty_us, 360},
+    {2, Day_steps::Actual, 0, 360, false, Day_steps::Actual, 360},
+    {3, Day_steps::Actual, 0, 365, false, Day_steps::Actual, 365},
+    {4, Day_steps::Actual, 0, 0, true, Day_steps::Actual, 360},
+    {5, Day_steps::Actual, 0, 0, true, Day_steps::Thirty_us, 360},
+    {6, Day_steps::Thirty_european, 1, 360, false, Day_steps::Thirty_us, 360},
+};
+
+// In the order of their codes from 0, as a code read from a variant is compared with them.
+constexpr bool Conventions_in_order() {
+    int16_t code = 0;
+    for (const Day_count_convention& convention : Day_count_conventions)
+        if (convention.code != code++) return false;
+    return true;
+}
+static_assert(Conventions_in_order());
+
+// The convention of a code; none for any other code, which has no year fraction, counts
+// days as code 1 and has a money-market basis of 360.
+constexpr const Day_count_convention* Day_count_convention_of(int32_t code) {
+    for (const Day_count_convention& convention : Day_count_conventions)
+        if (convention.code == code) return &convention;
+    return nullptr;
+}
+
+// Whether a code's year fraction reads only its two dates, not the coupon period.
+constexpr bool Reads_only_dates(int32_t code) {
+    const Day_count_convention* convention = Day_count_convention_of(code);
+    return !convention || !convention->reads_coupon_period;
+}
+
+constexpr int16_t Money_market_basis(int32_t code) {
+    const Day_count_convention* convention = Day_count_convention_of(code);
+    return convention ? convention->money_market_basis : 360;
+}
+
 // The bond type whose request carries two reference rates and whose return type 2 is the
 // discount margin over them.
 inline constexpr int16_t Margin_bond_type = 5;

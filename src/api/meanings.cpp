@@ -51,17 +51,20 @@ constexpr std::string_view Margin_mode_type_2 = "2 (btype=5)";
 static_assert(Return_type::Money_market_yield == 2 && Margin_bond_type == 5, "the texts of the margin mode");
 static_assert(Return_type::Last_risk_figure + 1 == 18 && Return_type::Last == 27, "the text of the types of no figure");
 
+// One row a convention of fendrel/codes.h, in its order, then the other codes.
 constexpr Code_meaning Day_count_codes[] = {
-    {"0", "30E/360: a 31st counts as the 30th at both ends; days / 360"},
-    {"1", "30/360, US rule: a 31st counts as the 30th at the start, and at the end when the start is a 30th or 31st; "
-          "days / 360"},
-    {"2", "actual/360: calendar days / 360"},
-    {"3", "actual/365: calendar days / 365"},
-    {"4", "actual/actual per coupon period: calendar days / ((npd - ppd) * cpy)"},
-    {"5", "year fraction as 4; days counted as 1"},
-    {"6", "(30E/360 days + 1) / 360; days counted as 1"},
+    {Number(Day_count_conventions[0].code), "30E/360: a 31st counts as the 30th at both ends; days / 360"},
+    {Number(Day_count_conventions[1].code),
+     "30/360, US rule: a 31st counts as the 30th at the start, and at the end when the start is a 30th or 31st; "
+     "days / 360"},
+    {Number(Day_count_conventions[2].code), "actual/360: calendar days / 360"},
+    {Number(Day_count_conventions[3].code), "actual/365: calendar days / 365"},
+    {Number(Day_count_conventions[4].code), "actual/actual per coupon period: calendar days / ((npd - ppd) * cpy)"},
+    {Number(Day_count_conventions[5].code), "year fraction as 4; days counted as 1"},
+    {Number(Day_count_conventions[6].code), "(30E/360 days + 1) / 360; days counted as 1"},
     {"any other", "days counted as 1; no year fraction (empty)"},
 };
+static_assert(std::size(Day_count_codes) == std::size(Day_count_conventions) + 1);
 
 constexpr Code_meaning Calendar_code_digits[] = {
     {"units digit", "calendar convention (see day_count) of the accrued interest, the dates and the key figures, and "

@@ -1,6 +1,7 @@
-// Adding days under a calendar convention: actual days for the codes 2, 3 and 4,
+// Adding days under a calendar convention: actual days where the convention counts them,
 // otherwise inside a calendar of twelve 30-day months.
 #include "calendar/calendar.h"
+#include "variant/conventions.h"
 
 #include <cmath>
 
@@ -9,7 +10,8 @@ namespace fendrel {
 namespace {
 
 bool Steps_actual_days(const Variant& cal_con) {
-    return Is_equal(cal_con, 2) || Is_equal(cal_con, 3) || Is_equal(cal_con, 4);
+    const Day_count_convention* convention = Day_count_convention_of(cal_con);
+    return convention && convention->counted_days == Day_steps::Actual;
 }
 
 // Whole units of size in n, truncated toward zero; n keeps the remainder.

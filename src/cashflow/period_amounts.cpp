@@ -128,8 +128,8 @@ std::optional<Plain_amounts> Plain_amounts_of(const Cashflow_arguments& a, const
     const bool bullet = a.btype.kind() == Kind::I2 && a.btype.i2() != 2 && a.btype.i2() != 3;
     const bool single_rate = Is_plain_number(a.sub_rates) || a.sub_rates.kind() == Kind::R4;
     const bool plain_first_redemption = Is_plain_number(a.fst_red) || a.fst_red.kind() == Kind::Date;
-    const bool plain_code = schedule.coupon_calendar_code.kind() == Kind::I2 &&
-                            schedule.coupon_calendar_code.i2() != 4 && schedule.coupon_calendar_code.i2() != 5;
+    const bool plain_code =
+        schedule.coupon_calendar_code.kind() == Kind::I2 && Reads_only_dates(schedule.coupon_calendar_code.i2());
     if (!bullet || !single_rate || !Is_plain_number(a.n_marg) || !Is_plain_number(a.face_val) ||
         !Is_plain_number(a.red_price) || !plain_first_redemption || !plain_code || a.pre_pmt.Is_array() ||
         a.eq_coup.kind() != Kind::Bool || a.eq_coup.boolean() || state.outstanding.kind() != Kind::R8 ||

@@ -1,5 +1,7 @@
 #include "daycount/daycount.h"
 
+#include "variant/conventions.h"
+
 namespace fendrel {
 
 namespace {
@@ -18,19 +20,39 @@ Variant Single_fraction(int32_t days, double basis) {
     return Variant::R4(static_cast<float>(static_cast<double>(days) / basis));
 }
 
-// Day_count_fraction of two serial dates under a code other than 4 and 5, the 30/360
-// days from d1 to d2 counted by days_30_360(european).
+// The year fraction under a convention that reads only the two dates. The front end
+// counts the days: on plain dates, or on variants as their arithmetic takes them.
+template <typename Day_counter>
+Variant Date_only_fraction(const Day_count_convention& convention, const Day_counter& count) {
+    if (convention.fraction_days == Day_steps::Actual) return Single_fraction(count.Actual(), convention.year_basis);
+    const int16_t days = count.Thirty_360(convention.fraction_days == Day_steps::Thirty_european);
+    if (convention.extra_days == 0) return Single_fraction(days, convention.year_basis);
+    return Single_fraction(To_int16(days + static_cast<double>(convention.extra_days)), convention.year_basis);
+}
+
+// Days between two plain serial dates; the 30/360 days from d1 to d2 by days_30_360.
+template <typename Days_30_360_of>
+struct Plain_days {
+    double d2, d1;
+    const Days_30_360_of& days_30_360;
+    int16_t Actual() const { return To_int16(Finite(d2 - d1)); }
+    int16_t Thirty_360(bool european) const { return days_30_360(european); }
+};
+
+// Days between two dates as variants, as the general path reads them.
+struct Variant_days {
+    const Variant &d2, &d1;
+    int16_t Actual() const { return Actual_days(d2, d1); }
+    int16_t Thirty_360(bool european) const { return Days_30_360_from(d1, d2, european); }
+};
+
+// Day_count_fraction of two serial dates under a code whose fraction reads only the dates.
 template <typename Days_30_360_of>
 Variant Fraction_of(double d2, double d1, int16_t cal_con, const Days_30_360_of& days_30_360) {
     if (d2 < 1000) return Variant::Date(d2);
-    switch (cal_con) {
-    case 0:
-    case 1: return Single_fraction(days_30_360(cal_con == 0), 360);
-    case 2: return Single_fraction(To_int16(Finite(d2 - d1)), 360);
-    case 3: return Single_fraction(To_int16(Finite(d2 - d1)), 365);
-    case 6: return Single_fraction(To_int16(days_30_360(true) + 1.0), 360);
-    default: return Variant();
-    }
+    const Day_count_convention* convention = Day_count_convention_of(cal_con);
+    if (!convention) return Variant();
+    return Date_only_fraction(*convention, Plain_days<Days_30_360_of>{d2, d1, days_30_360});
 }
 
 }  // namespace
@@ -95,33 +117,26 @@ void Refuse_early_date(const Variant& date, const std::string& what) {
 namespace FuncLib {
 
 Variant Number_of_days(Variant& d2, Variant& d1, Variant& cal_con) {
-    if (Is_equal(cal_con, 2) || Is_equal(cal_con, 3) || Is_equal(cal_con, 4)) return Variant::I2(Actual_days(d2, d1));
-    return Variant::I2(Days_30_360_from(d1, d2, Is_equal(cal_con, 0)));
+    const Day_count_convention* convention = Day_count_convention_of(cal_con);
+    const Day_steps steps = convention ? convention->counted_days : Day_steps::Thirty_us;
+    if (steps == Day_steps::Actual) return Variant::I2(Actual_days(d2, d1));
+    return Variant::I2(Days_30_360_from(d1, d2, steps == Day_steps::Thirty_european));
 }
 
 Variant Day_count_fraction(Variant& d2, Variant& d1, Variant& cal_con, Variant& ppd, Variant& npd, Variant& cpy) {
-    if (d2.kind() == Kind::Date && d1.kind() == Kind::Date && cal_con.kind() == Kind::I2 && cal_con.i2() != 4 &&
-        cal_con.i2() != 5)
+    if (d2.kind() == Kind::Date && d1.kind() == Kind::Date && cal_con.kind() == Kind::I2 &&
+        Reads_only_dates(cal_con.i2()))
         return Common::Fraction_between_dates(d2.r8(), d1.r8(), cal_con.i2());
     // Below 1000 the value is already a year fraction.
     if (Is_set(Lt(d2, Variant::I2(1000)))) return d2;
-    if (Is_equal(cal_con, 0) || Is_equal(cal_con, 1)) {
-        return Single_fraction(Days_30_360_from(d1, d2, Is_equal(cal_con, 0)), 360);
-    }
-    if (Is_equal(cal_con, 2)) return Single_fraction(Actual_days(d2, d1), 360);
-    if (Is_equal(cal_con, 3)) return Single_fraction(Actual_days(d2, d1), 365);
-    if (Is_equal(cal_con, 4) || Is_equal(cal_con, 5)) {
-        if (ppd.Is_missing()) Show_message("previous pay date missing");
-        if (npd.Is_missing()) Show_message("next pay date missing");
-        if (cpy.Is_missing()) Show_message("coupons per year missing");
-        Variant n = Variant::I2(Actual_days(d2, d1));
-        return n / ((npd - ppd) * cpy);
-    }
-    if (Is_equal(cal_con, 6)) {
-        Variant n = Variant::I2(Days_30_360_from(d1, d2, true)) + Variant::I2(1);
-        return Single_fraction(To_int16(n), 360);
-    }
-    return Variant();
+    const Day_count_convention* convention = Day_count_convention_of(cal_con);
+    if (!convention) return Variant();
+    if (!convention->reads_coupon_period) return Date_only_fraction(*convention, Variant_days{d2, d1});
+    if (ppd.Is_missing()) Show_message("previous pay date missing");
+    if (npd.Is_missing()) Show_message("next pay date missing");
+    if (cpy.Is_missing()) Show_message("coupons per year missing");
+    Variant n = Variant::I2(Actual_days(d2, d1));
+    return n / ((npd - ppd) * cpy);
 }
 
 }  // namespace FuncLib

@@ -13,8 +13,8 @@ int16_t Days_30_360(const Civil_date& start, const Civil_date& end, bool europea
 int16_t Days_30_360(double start_date, double end_date, bool european);
 int16_t Days_30_360(double start_date, double end_date, const Variant& european);
 
-// Day_count_fraction of two serial dates under a code other than 4 and 5 (which read the
-// coupon period), on plain numbers, as most calls come.
+// Day_count_fraction of two serial dates under a code whose fraction reads only the dates
+// (Reads_only_dates), on plain numbers, as most calls come.
 Variant Fraction_between_dates(double d2, double d1, int16_t cal_con);
 // The same of two dates already split.
 Variant Fraction_between_dates(const Split_date& d2, const Split_date& d1, int16_t cal_con);

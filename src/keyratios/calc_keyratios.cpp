@@ -69,7 +69,7 @@ Variant Years_to_maturity(Call& call) {
 // mode 7: the yield or margin for a clean price.
 double Money_market(Call& call, int16_t mode_number, double given) {
     Variant mode = Variant::I2(mode_number), value = Variant::R8(given);
-    Variant basis = Variant::I2(Is_equal(call.calendar_code, 3) ? 365 : 360);
+    Variant basis = Variant::I2(Money_market_basis(call.calendar_code.i2()));
     if (Is_set_complement(call.margin_mode))
         return To_double(FuncLib::Discount_margin(mode, value, call.payments, call.ref1, call.ref2, call.cpy, basis));
     return To_double(FuncLib::Money_market_yield(mode, value, call.payments, call.coupon, call.cpy, basis));

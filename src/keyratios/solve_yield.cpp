@@ -160,7 +160,7 @@ const Flow_terms& Recorded_terms(Flow_setting& flows, int32_t row, Flow_terms& f
 
 // A day-count code whose year fraction reads only its two dates: no coupon period, and
 // so no message.
-bool Is_date_only_code(const Variant& code) { return code.kind() == Kind::I2 && code.i2() != 4 && code.i2() != 5; }
+bool Is_date_only_code(const Variant& code) { return code.kind() == Kind::I2 && Reads_only_dates(code.i2()); }
 
 // Records a payment row's amount and years from the first payment date when its cells are
 // plain: a date from the earliest engine date on and two double flows. The steps are
