@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "conversion.h"
+#include "fendrel/signatures.h"
 #include "type_library.h"
 #include "method_call.h"
 #include "module.h"
@@ -57,6 +58,19 @@ VARIANT Value(DATE date) {
     V_DATE(&value) = date;
     return value;
 }
+
+// The C type of a parameter of the interface by its type and passing, and the argument
+// that the dispatch path receives for it.
+#define FENDREL_C_TYPE_Variant_Reference VARIANT*
+#define FENDREL_C_TYPE_Variant_Value VARIANT
+#define FENDREL_C_TYPE_Date_Reference DATE*
+#define FENDREL_C_TYPE_Date_Value DATE
+#define FENDREL_C_TYPE_Int16_Reference short*
+#define FENDREL_ARGUMENT_Variant_Reference(name) Ref(name)
+#define FENDREL_ARGUMENT_Variant_Value(name) Ref(&name)
+#define FENDREL_ARGUMENT_Date_Reference(name) Ref(name)
+#define FENDREL_ARGUMENT_Date_Value(name) Value(name)
+#define FENDREL_ARGUMENT_Int16_Reference(name) Ref(name)
 
 // Method and parameter names are ASCII; any other character matches nothing.
 std::string Ascii(const wchar_t* name) {
@@ -182,76 +196,18 @@ public:
         return DISP_E_EXCEPTION;
     }
 
-    HRESULT STDMETHODCALLTYPE Cashflow(DATE* settlement, DATE maturity, VARIANT* btype, VARIANT* fst_rate,
-                                       VARIANT prev_d, VARIANT next_d, VARIANT* sub_rates, VARIANT* n_marg,
-                                       VARIANT* cpy, VARIANT* red_price, VARIANT* cal_conv, VARIANT* xd_date,
-                                       VARIANT* x_red, VARIANT* is_imm, VARIANT* cal_acc_only, VARIANT* drate,
-                                       VARIANT* face_val, VARIANT* fst_red, VARIANT* last_red, VARIANT* b_day_adj,
-                                       VARIANT* sat_sun, VARIANT* pre_pmt, VARIANT* bus_day_con, VARIANT* Adj_pmts,
-                                       VARIANT* eq_coup, VARIANT* eom_con, VARIANT* f_hol, VARIANT* v_hol,
-                                       VARIANT* sp, VARIANT* result) override {
-        return Early_call(0x60030000,
-                          {Ref(settlement), Value(maturity), Ref(btype),    Ref(fst_rate),  Ref(&prev_d),
-                           Ref(&next_d),    Ref(sub_rates),  Ref(n_marg),   Ref(cpy),       Ref(red_price),
-                           Ref(cal_conv),   Ref(xd_date),    Ref(x_red),    Ref(is_imm),    Ref(cal_acc_only),
-                           Ref(drate),      Ref(face_val),   Ref(fst_red),  Ref(last_red),  Ref(b_day_adj),
-                           Ref(sat_sun),    Ref(pre_pmt),    Ref(bus_day_con), Ref(Adj_pmts), Ref(eq_coup),
-                           Ref(eom_con),    Ref(f_hol),      Ref(v_hol),    Ref(sp)},
-                          result);
+    // The interface's own methods, one for each of the list of signatures: each parameter
+    // in the C type the type library declares, passed on as the dispatch path receives it.
+#define FENDREL_DECLARED(name, type, passing, need) FENDREL_C_TYPE_##type##_##passing name,
+#define FENDREL_PASSED(name, type, passing, need) FENDREL_ARGUMENT_##type##_##passing(name),
+#define FENDREL_METHOD(name, dispid, Struct, PARAMETERS)                                   \
+    HRESULT STDMETHODCALLTYPE name(PARAMETERS(FENDREL_DECLARED) VARIANT* result) override { \
+        return Early_call(dispid, {PARAMETERS(FENDREL_PASSED)}, result);                    \
     }
-
-    HRESULT STDMETHODCALLTYPE KXNext_pay_date(VARIANT* settlement, VARIANT* maturity_date, VARIANT* cpy,
-                                              VARIANT* is_imm, VARIANT* end_of_m, VARIANT* eom_con, VARIANT* cal_con,
-                                              VARIANT* result) override {
-        return Early_call(0x60030001,
-                          {Ref(settlement), Ref(maturity_date), Ref(cpy), Ref(is_imm), Ref(end_of_m), Ref(eom_con),
-                           Ref(cal_con)},
-                          result);
-    }
-
-    HRESULT STDMETHODCALLTYPE KXPrevious_pay_date(VARIANT* settlement, VARIANT* maturity_date, VARIANT* cpy,
-                                                  VARIANT* is_imm, VARIANT* end_of_m, VARIANT* eom_con,
-                                                  VARIANT* cal_con, VARIANT* result) override {
-        return Early_call(0x60030002,
-                          {Ref(settlement), Ref(maturity_date), Ref(cpy), Ref(is_imm), Ref(end_of_m), Ref(eom_con),
-                           Ref(cal_con)},
-                          result);
-    }
-
-    HRESULT STDMETHODCALLTYPE KXDay_count_fraction(VARIANT* d2, VARIANT* d1, VARIANT* cal_con, VARIANT* ppd,
-                                                   VARIANT* npd, VARIANT* cpy, VARIANT* result) override {
-        return Early_call(0x60030003, {Ref(d2), Ref(d1), Ref(cal_con), Ref(ppd), Ref(npd), Ref(cpy)}, result);
-    }
-
-    HRESULT STDMETHODCALLTYPE KXAddmonth(VARIANT* startdate, short* number_months, VARIANT* is_imm,
-                                         VARIANT* end_of_m, VARIANT* eom_con, VARIANT* cal_con,
-                                         VARIANT* result) override {
-        return Early_call(0x60030004,
-                          {Ref(startdate), Ref(number_months), Ref(is_imm), Ref(end_of_m), Ref(eom_con), Ref(cal_con)},
-                          result);
-    }
-
-    HRESULT STDMETHODCALLTYPE KXNumber_of_days(VARIANT* d2, VARIANT* d1, VARIANT* cal_con, VARIANT* result) override {
-        return Early_call(0x60030005, {Ref(d2), Ref(d1), Ref(cal_con)}, result);
-    }
-
-    HRESULT STDMETHODCALLTYPE KXBusiness_day(VARIANT* pay_date, VARIANT* b_day_adj, VARIANT* sat_sun,
-                                             VARIANT* cal_con, VARIANT* bus_day_con, VARIANT* f_hol, VARIANT* v_hol,
-                                             VARIANT* result) override {
-        return Early_call(0x60030006,
-                          {Ref(pay_date), Ref(b_day_adj), Ref(sat_sun), Ref(cal_con), Ref(bus_day_con), Ref(f_hol),
-                           Ref(v_hol)},
-                          result);
-    }
-
-    HRESULT STDMETHODCALLTYPE KXCf_keyratios(VARIANT* pmt_array, VARIANT* red_price, VARIANT* drate, VARIANT* cal_con,
-                                             VARIANT* cpy, VARIANT* result) override {
-        return Early_call(0x60030007, {Ref(pmt_array), Ref(red_price), Ref(drate), Ref(cal_con), Ref(cpy)}, result);
-    }
-
-    HRESULT STDMETHODCALLTYPE KXAdd_days(VARIANT* d, VARIANT* n, VARIANT* cal_con, VARIANT* result) override {
-        return Early_call(0x60030008, {Ref(d), Ref(n), Ref(cal_con)}, result);
-    }
+    FENDREL_METHODS(FENDREL_METHOD)
+#undef FENDREL_METHOD
+#undef FENDREL_PASSED
+#undef FENDREL_DECLARED
 
 private:
     HRESULT Early_call(int32_t dispid, const std::vector<VARIANT>& args, VARIANT* result) {

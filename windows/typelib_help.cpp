@@ -1,12 +1,16 @@
-// typelib_help: writes the help of the type library from the table of meanings, as
+// typelib_help: writes the help of the type library from the table of meanings, and its
+// methods from the dispatch table, as
 //   typelib_help idl FILE      the help strings of the methods as macros for the IDL compiler
+//   typelib_help methods FILE  the methods of the interface, in IDL, in slot order
 //   typelib_help text FILE     the help document
 //   typelib_help errors FILE   the error numbers with their descriptions, one a line
 // It runs where the server is built, so it is built for that machine, not for Windows.
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "fendrel/dispatch.h"
 #include "fendrel/variant.h"
 #include "help_text.h"
 
@@ -31,6 +35,28 @@ std::string Idl_macros() {
     return text;
 }
 
+// A parameter as the interface declares it: by reference a pointer to the caller's
+// variable, by value the value; optional ones may be left out.
+std::string Idl_parameter(const Parameter& p) {
+    const char* type = p.type == Param_type::Date ? "DATE" : p.type == Param_type::Int16 ? "short" : "VARIANT";
+    std::string attributes = p.by_value ? "in" : "in, out";
+    if (p.optional) attributes += ", optional";
+    return "[" + attributes + "] " + type + (p.by_value ? " " : "* ") + std::string(p.name);
+}
+
+std::string Idl_methods() {
+    std::string text = "/* Made by typelib_help from the dispatch table. */\n";
+    for (const Method_entry& method : Method_table()) {
+        char dispid[16];
+        std::snprintf(dispid, sizeof dispid, "0x%08X", static_cast<unsigned>(method.dispid));
+        const std::string name(method.name);
+        text += "[id(" + std::string(dispid) + "), helpstring(HELP_" + name + ")]\nHRESULT " + name + "(";
+        for (const Parameter& p : method.params) text += Idl_parameter(p) + ", ";
+        text += "[out, retval] VARIANT* result);\n";
+    }
+    return text;
+}
+
 std::string Error_numbers() {
     std::string text;
     for (const Error_text& error : Error_texts) {
@@ -42,6 +68,7 @@ std::string Error_numbers() {
 
 std::string Output(const std::string& what) {
     if (what == "idl") return Idl_macros();
+    if (what == "methods") return Idl_methods();
     if (what == "text") return Help_document();
     return Error_numbers();
 }
@@ -50,8 +77,8 @@ std::string Output(const std::string& what) {
 
 int main(int argc, char** argv) {
     const std::string what = argc == 3 ? argv[1] : "";
-    if (what != "idl" && what != "text" && what != "errors") {
-        std::cerr << "usage: typelib_help idl|text|errors FILE\n";
+    if (what != "idl" && what != "methods" && what != "text" && what != "errors") {
+        std::cerr << "usage: typelib_help idl|methods|text|errors FILE\n";
         return 2;
     }
     std::ofstream out(argv[2], std::ios::binary);

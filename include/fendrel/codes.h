@@ -101,7 +101,7 @@ inline constexpr int16_t Clean_price = Driving_type::Clean_price;
 inline constexpr int16_t Dirty_price = Driving_type::Dirty_price;
 inline constexpr int16_t Macaulay_duration = 9;
 // The figures a yield solve writes for its compounding code c: 0 annual, 1 semi-annual.
-constexpr int32_t Yield(int32_t c) { return c; }
+constexpr int32_t Yield_to_maturity(int32_t c) { return c; }
 constexpr int32_t Modified_duration(int32_t c) { return 10 + 2 * c; }
 constexpr int32_t Price_change_per_point(int32_t c) { return 11 + 2 * c; }
 constexpr int32_t Convexity(int32_t c) { return 14 + 2 * c; }
@@ -116,7 +116,7 @@ inline constexpr int16_t Last = 27;
 // The results table of a call: a slot for every return type.
 inline constexpr int32_t Slot_count = Return_type::Last + 1;
 
-static_assert(Return_type::Yield(1) == Driving_type::Last_yield);
+static_assert(Return_type::Yield_to_maturity(1) == Driving_type::Last_yield);
 static_assert(Return_type::Modified_duration(0) == Return_type::Macaulay_duration + 1);
 static_assert(Return_type::Convexity(0) == Return_type::Price_change_per_point(1) + 1);
 static_assert(Return_type::Last_risk_figure < Return_type::Last);

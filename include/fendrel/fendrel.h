@@ -4,21 +4,16 @@
 #pragma once
 
 #include "fendrel/arguments.h"
+#include "fendrel/signatures.h"
 #include "fendrel/variant.h"
 
 namespace fendrel {
 
 class fendrel {
 public:
-    Variant Cashflow(Cashflow_arguments& arguments);
-    Variant KXNext_pay_date(Pay_date_arguments& arguments);
-    Variant KXPrevious_pay_date(Pay_date_arguments& arguments);
-    Variant KXDay_count_fraction(Day_count_fraction_arguments& arguments);
-    Variant KXAddmonth(Addmonth_arguments& arguments);
-    Variant KXNumber_of_days(Number_of_days_arguments& arguments);
-    Variant KXBusiness_day(Business_day_arguments& arguments);
-    Variant KXCf_keyratios(Cf_keyratios_arguments& arguments);
-    Variant KXAdd_days(Add_days_arguments& arguments);
+#define FENDREL_METHOD(name, dispid, Struct, PARAMETERS) Variant name(Struct& arguments);
+    FENDREL_METHODS(FENDREL_METHOD)
+#undef FENDREL_METHOD
 };
 
 }  // namespace fendrel

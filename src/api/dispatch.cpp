@@ -65,38 +65,30 @@ struct Member_parameter {
     Variant Arguments::*member;
 };
 
-template <class Arguments>
-Member_parameter<Arguments> Ref(std::string_view name, Variant Arguments::*member) {
-    return {{name, Param_type::Variant, false, false}, member};
-}
+enum class Passing { Reference, Value };
+enum class Need { Required, Optional };
 
 template <class Arguments>
-Member_parameter<Arguments> Opt(std::string_view name, Variant Arguments::*member) {
-    return {{name, Param_type::Variant, false, true}, member};
+Member_parameter<Arguments> Member(std::string_view name, Param_type type, Passing passing, Need need,
+                                   Variant Arguments::*member) {
+    return {{name, type, passing == Passing::Value, need == Need::Optional}, member};
 }
 
+// The parameters of each arguments struct, from the list of signatures.
 template <class Arguments>
-Member_parameter<Arguments> By_value_opt(std::string_view name, Variant Arguments::*member) {
-    return {{name, Param_type::Variant, true, true}, member};
-}
+std::vector<Member_parameter<Arguments>> Members();
 
-template <class Arguments>
-Member_parameter<Arguments> Typed(std::string_view name, Param_type type, bool by_value, Variant Arguments::*member) {
-    return {{name, type, by_value, false}, member};
-}
-
-// Whether the members are those of the struct, each once, in declaration order.
-template <class Arguments>
-bool Lists_every_member_in_order(const std::vector<Member_parameter<Arguments>>& members) {
-    if (sizeof(Arguments) != members.size() * sizeof(Variant)) return false;
-    const Arguments arguments;
-    const auto* start = reinterpret_cast<const char*>(&arguments);
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const auto* member = reinterpret_cast<const char*>(&(arguments.*members[i].member));
-        if (member - start != static_cast<std::ptrdiff_t>(i * sizeof(Variant))) return false;
+#define FENDREL_PARAMETER(name, type, passing, need) \
+    Member(#name, Param_type::type, Passing::passing, Need::need, &Arguments::name),
+#define FENDREL_MEMBERS(Struct, PARAMETERS)                        \
+    template <>                                                    \
+    std::vector<Member_parameter<Struct>> Members<Struct>() {      \
+        using Arguments = Struct;                                  \
+        return {PARAMETERS(FENDREL_PARAMETER)};                    \
     }
-    return true;
-}
+FENDREL_ARGUMENTS_STRUCTS(FENDREL_MEMBERS)
+#undef FENDREL_MEMBERS
+#undef FENDREL_PARAMETER
 
 // The entry of a method of the class that takes an Arguments struct: the arguments go into
 // the struct's members in parameter order and come back out of them after the call, also
@@ -104,8 +96,6 @@ bool Lists_every_member_in_order(const std::vector<Member_parameter<Arguments>>&
 template <class Arguments>
 Method_entry Entry(std::string_view name, int32_t dispid, Variant (fendrel::*method)(Arguments&),
                    std::vector<Member_parameter<Arguments>> members) {
-    if (!Lists_every_member_in_order(members))
-        throw std::logic_error("the parameters of " + std::string(name) + " do not match its arguments struct");
     std::vector<Parameter> params;
     for (const auto& m : members) params.push_back(m.parameter);
     auto invoke = [method, members](fendrel& object, std::vector<Variant>& args) {
@@ -127,70 +117,9 @@ Method_entry Entry(std::string_view name, int32_t dispid, Variant (fendrel::*met
 }
 
 std::vector<Method_entry> Build_table() {
-    using C = Cashflow_arguments;
-    using P = Pay_date_arguments;
-    using F = Day_count_fraction_arguments;
-    using A = Addmonth_arguments;
-    using N = Number_of_days_arguments;
-    using B = Business_day_arguments;
-    using K = Cf_keyratios_arguments;
-    using D = Add_days_arguments;
-    const std::vector<Member_parameter<P>> pay_date = {
-        Ref("settlement", &P::settlement), Ref("maturity_date", &P::maturity_date), Ref("cpy", &P::cpy),
-        Ref("is_imm", &P::is_imm),         Opt("end_of_m", &P::end_of_m),           Opt("eom_con", &P::eom_con),
-        Opt("cal_con", &P::cal_con)};
-    return {
-        Entry<C>("Cashflow", 0x60030000, &fendrel::Cashflow,
-                 {Typed("settlement", Param_type::Date, false, &C::settlement),
-                  Typed("maturity", Param_type::Date, true, &C::maturity),
-                  Opt("btype", &C::btype),
-                  Opt("fst_rate", &C::fst_rate),
-                  By_value_opt("prev_d", &C::prev_d),
-                  By_value_opt("next_d", &C::next_d),
-                  Opt("sub_rates", &C::sub_rates),
-                  Opt("n_marg", &C::n_marg),
-                  Opt("cpy", &C::cpy),
-                  Opt("red_price", &C::red_price),
-                  Opt("cal_conv", &C::cal_conv),
-                  Opt("xd_date", &C::xd_date),
-                  Opt("x_red", &C::x_red),
-                  Opt("is_imm", &C::is_imm),
-                  Opt("cal_acc_only", &C::cal_acc_only),
-                  Opt("drate", &C::drate),
-                  Opt("face_val", &C::face_val),
-                  Opt("fst_red", &C::fst_red),
-                  Opt("last_red", &C::last_red),
-                  Opt("b_day_adj", &C::b_day_adj),
-                  Opt("sat_sun", &C::sat_sun),
-                  Opt("pre_pmt", &C::pre_pmt),
-                  Opt("bus_day_con", &C::bus_day_con),
-                  Opt("Adj_pmts", &C::Adj_pmts),
-                  Opt("eq_coup", &C::eq_coup),
-                  Opt("eom_con", &C::eom_con),
-                  Opt("f_hol", &C::f_hol),
-                  Opt("v_hol", &C::v_hol),
-                  Opt("sp", &C::sp)}),
-        Entry<P>("KXNext_pay_date", 0x60030001, &fendrel::KXNext_pay_date, pay_date),
-        Entry<P>("KXPrevious_pay_date", 0x60030002, &fendrel::KXPrevious_pay_date, pay_date),
-        Entry<F>("KXDay_count_fraction", 0x60030003, &fendrel::KXDay_count_fraction,
-                 {Ref("d2", &F::d2), Ref("d1", &F::d1), Ref("cal_con", &F::cal_con), Opt("ppd", &F::ppd),
-                  Opt("npd", &F::npd), Opt("cpy", &F::cpy)}),
-        Entry<A>("KXAddmonth", 0x60030004, &fendrel::KXAddmonth,
-                 {Ref("startdate", &A::startdate), Typed("number_months", Param_type::Int16, false, &A::number_months),
-                  Ref("is_imm", &A::is_imm), Opt("end_of_m", &A::end_of_m), Opt("eom_con", &A::eom_con),
-                  Opt("cal_con", &A::cal_con)}),
-        Entry<N>("KXNumber_of_days", 0x60030005, &fendrel::KXNumber_of_days,
-                 {Ref("d2", &N::d2), Ref("d1", &N::d1), Ref("cal_con", &N::cal_con)}),
-        Entry<B>("KXBusiness_day", 0x60030006, &fendrel::KXBusiness_day,
-                 {Ref("pay_date", &B::pay_date), Ref("b_day_adj", &B::b_day_adj), Ref("sat_sun", &B::sat_sun),
-                  Ref("cal_con", &B::cal_con), Ref("bus_day_con", &B::bus_day_con), Ref("f_hol", &B::f_hol),
-                  Ref("v_hol", &B::v_hol)}),
-        Entry<K>("KXCf_keyratios", 0x60030007, &fendrel::KXCf_keyratios,
-                 {Ref("pmt_array", &K::pmt_array), Ref("red_price", &K::red_price), Ref("drate", &K::drate),
-                  Opt("cal_con", &K::cal_con), Opt("cpy", &K::cpy)}),
-        Entry<D>("KXAdd_days", 0x60030008, &fendrel::KXAdd_days,
-                 {Ref("d", &D::d), Ref("n", &D::n), Ref("cal_con", &D::cal_con)}),
-    };
+#define FENDREL_ENTRY(name, dispid, Struct, PARAMETERS) Entry<Struct>(#name, dispid, &fendrel::name, Members<Struct>()),
+    return {FENDREL_METHODS(FENDREL_ENTRY)};
+#undef FENDREL_ENTRY
 }
 
 }  // namespace

@@ -131,8 +131,8 @@ constexpr Code_meaning Driving_type_codes[] = {
 };
 
 constexpr Code_meaning Return_type_codes[] = {
-    {Number(Return_type::Yield(0)), Yield_annual, "yield_annual"},
-    {Number(Return_type::Yield(1)), Yield_semiannual, "yield_semiannual"},
+    {Number(Return_type::Yield_to_maturity(0)), Yield_annual, "yield_annual"},
+    {Number(Return_type::Yield_to_maturity(1)), Yield_semiannual, "yield_semiannual"},
     {Number(Return_type::Money_market_yield), Money_market_yield, "money_market_yield"},
     {Margin_mode_type_2, Discount_margin.meaning, Discount_margin.label},
     {Number(Return_type::Simple_yield), Simple_yield, "simple_yield"},

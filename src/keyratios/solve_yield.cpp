@@ -288,7 +288,7 @@ Risk Risk_at(const Sums& sums, double yield, double periods_per_year, int16_t wh
 void Write_slots(Variant& results, int16_t compounding, int16_t whole_periods_per_year, double yield,
                  double dirty_price, double minus_accrued, const Sums& sums, const Risk& risk) {
     using namespace Return_type;
-    Set_slot(results, Yield(compounding), yield);
+    Set_slot(results, Yield_to_maturity(compounding), yield);
     Set_slot(results, Clean_price, dirty_price + minus_accrued);
     Set_slot(results, Dirty_price, dirty_price);
     Set_slot(results, Macaulay_duration, risk.duration);
