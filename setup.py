@@ -15,11 +15,11 @@ VERSION = re.search(r"project\(fendrel VERSION ([0-9.]+)", (ROOT / "CMakeLists.t
 
 
 def module_sources():
-    """The engine, the command's library (tools/fendrel but its main) and the module."""
+    """The engine, the layer the doors share (doors/) and the module."""
     engine = sorted(ROOT.glob("src/**/*.cpp"))
-    command = [path for path in sorted(ROOT.glob("tools/fendrel/*.cpp")) if path.name != "main.cpp"]
+    doors = sorted(ROOT.glob("doors/*.cpp"))
     module = sorted(ROOT.glob("python/src/*.cpp"))
-    return [str(path.relative_to(ROOT)) for path in engine + command + module]
+    return [str(path.relative_to(ROOT)) for path in engine + doors + module]
 
 
 class BuildWithStub(build_ext):
@@ -42,7 +42,7 @@ setup(
     package_data={"fendrel": ["py.typed"]},
     ext_modules=[
         Pybind11Extension("fendrel._core", module_sources(), cxx_std=20,
-                          include_dirs=["include", "src", "tools/fendrel", "python/src"],
+                          include_dirs=["include", "src", "doors", "python/src"],
                           define_macros=[("FENDREL_VERSION", f'"{VERSION}"')]),
     ],
     cmdclass={"build_ext": BuildWithStub},

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli.h"
+#include "variant_text.h"
 #include "fendrel/dispatch.h"
 #include "same_variant.h"
 

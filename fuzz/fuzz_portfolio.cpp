@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli.h"
+#include "variant_text.h"
 #include "fendrel/dispatch.h"
 #include "portfolio.h"
 #include "portfolio_run.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
+#include "variant_text.h"
 #include "path_agreement.h"
 
 using namespace fendrel;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
+#include "variant_text.h"
 #include "command_support.h"
 #include "fendrel/dispatch.h"
 #include "test_support.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
+#include "variant_text.h"
 
 namespace fendrel::python {
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "cli.h"
+#include "variant_text.h"
 
 namespace fendrel {
 

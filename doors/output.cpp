@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli.h"
+#include "variant_text.h"
 
 namespace fendrel {
 

@@ -1,4 +1,4 @@
-// The command-line program's three translations of a variant: the literal syntax of
+// The three translations of a variant that the doors share: the literal syntax of
 // arguments, the human output, and the JSON form.
 #pragma once
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli.h"
+#include "variant_text.h"
 #include "fendrel/dispatch.h"
 
 namespace fendrel {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli.h"
+#include "variant_text.h"
 
 namespace fendrel {
 

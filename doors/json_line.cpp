@@ -1,7 +1,7 @@
 // One line of JSON text read into a DOM, with its faults told in our own words.
 #include <algorithm>
 
-#include "cli.h"
+#include "variant_text.h"
 
 namespace fendrel {
 

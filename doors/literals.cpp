@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "cli.h"
+#include "variant_text.h"
 
 namespace fendrel {
 

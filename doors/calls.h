@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "byte_source.h"
-#include "cli.h"
+#include "variant_text.h"
 #include "fendrel/dispatch.h"
 
 namespace fendrel {
