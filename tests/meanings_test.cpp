@@ -5,7 +5,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "fendrel/codes.h"
 #include "fendrel/dispatch.h"
 #include "fendrel/meanings.h"
 
@@ -73,6 +75,27 @@ TEST(Meanings, CodeTablesAreFoundByTheirNameOrByAParameterThatTakesThem) {
         else
             EXPECT_TRUE(table && table->name == c.table) << c.name;
     }
+}
+
+// "Codes 2, 3 and 4": the codes of the conventions that meet the test, as the note writes them.
+std::string Codes_that(bool (*test)(const Day_count_convention&)) {
+    std::vector<std::string> codes;
+    for (const Day_count_convention& convention : Day_count_conventions)
+        if (test(convention)) codes.push_back(std::to_string(convention.code));
+    std::string text = codes.front();
+    for (std::size_t i = 1; i < codes.size(); ++i) text += (i + 1 == codes.size() ? " and " : ", ") + codes[i];
+    return text;
+}
+
+// The note under the day-count codes says what the table of conventions holds.
+TEST(Meanings, TheDayCountNoteNamesTheConventionsAsTheyAre) {
+    const std::string_view note = Find_code_table("day_count")->note;
+    const std::string calendar_days = Codes_that([](const Day_count_convention& c) {
+        return c.counted_days == Day_steps::Actual;
+    });
+    const std::string coupon_period = Codes_that([](const Day_count_convention& c) { return c.reads_coupon_period; });
+    EXPECT_NE(note.find("Codes " + calendar_days + " step calendar days"), std::string_view::npos) << note;
+    EXPECT_NE(note.find("except under " + coupon_period + "."), std::string_view::npos) << note;
 }
 
 TEST(Meanings, ReturnTypesNameTheirKeyFigures) {
