@@ -18,21 +18,23 @@ std::string Format_double(double x) {
 }
 
 // The ISO form of a date with the time of day to the second, when it reads back as the same
-// serial to the bit; else date:SERIAL, which always does.
+// serial to the bit; else date:SERIAL, which always does. The serial the ISO form reads back
+// as is worked out as the literal parser works it out, without the text.
 std::string Format_date(double serial) {
-    const std::string exact = "date:" + Format_double(serial);
-    const double time = std::fabs(serial - std::trunc(serial)) * 86400.0;
-    const double seconds = std::nearbyint(time);
-    if (serial < Min_serial_date || serial >= Max_serial_date + 1 || seconds >= 86400) return exact;
+    const auto exact = [serial] { return "date:" + Format_double(serial); };
+    if (serial < Min_serial_date || serial >= Max_serial_date + 1) return exact();
+    const double seconds = std::nearbyint(std::fabs(serial - std::trunc(serial)) * 86400.0);
+    if (seconds >= 86400) return exact();
+    const Civil_date civil = Civil_from_serial(serial);
+    const double day = static_cast<double>(Serial_from_civil(civil.year, civil.month, civil.day));
+    const double time_of_day = seconds / 86400.0;
+    const double read_back = day < 0 ? day - time_of_day : day + time_of_day;
+    if (std::bit_cast<uint64_t>(read_back) != std::bit_cast<uint64_t>(serial)) return exact();
     const int s = static_cast<int>(seconds);
-    std::string text = Iso_date_text(serial);
-    if (s != 0) {
-        char time_of_day[40];
-        std::snprintf(time_of_day, sizeof time_of_day, "T%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-        text += time_of_day;
-    }
-    const std::optional<double> read_back = Parse_invariant_date(To_utf16(text));
-    return read_back && std::bit_cast<uint64_t>(*read_back) == std::bit_cast<uint64_t>(serial) ? text : exact;
+    if (s == 0) return Iso_date_text(serial);
+    char time[40];
+    std::snprintf(time, sizeof time, "T%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    return Iso_date_text(serial) + time;
 }
 
 static std::string Quoted(const std::u16string& text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 namespace fendrel {
 
@@ -38,7 +39,8 @@ inline constexpr Day_count_convention Day_count_conventions[] = {
     {6, Day_steps::Thirty_european, 1, 360, false, Day_steps::Thirty_us, 360},
 };
 
-// In the order of their codes from 0, as a code read from a variant is compared with them.
+// In the order of their codes from 0: a code is its index, and a code read from a variant
+// is compared with them in that order.
 constexpr bool Conventions_in_order() {
     int16_t code = 0;
     for (const Day_count_convention& convention : Day_count_conventions)
@@ -48,11 +50,10 @@ constexpr bool Conventions_in_order() {
 static_assert(Conventions_in_order());
 
 // The convention of a code; none for any other code, which has no year fraction, counts
-// days as code 1 and has a money-market basis of 360.
+// days as code 1 and has a money-market basis of 360. The codes run from 0 in order.
 constexpr const Day_count_convention* Day_count_convention_of(int32_t code) {
-    for (const Day_count_convention& convention : Day_count_conventions)
-        if (convention.code == code) return &convention;
-    return nullptr;
+    constexpr auto count = static_cast<int32_t>(std::size(Day_count_conventions));
+    return code >= 0 && code < count ? &Day_count_conventions[code] : nullptr;
 }
 
 // Whether a code's year fraction reads only its two dates, not the coupon period.
