@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calls.h"
+#include "same_variant.h"
 
 using namespace fendrel;
 
@@ -60,9 +61,8 @@ void Check_answer(const std::string& answer) {
         const auto parsed = nlohmann::json::parse(answer);
         if (!parsed.is_object()) Fault("answer is no JSON object: " + answer);
         // The reason quotes the line escaped, as every message that quotes input.
-        if (parsed.contains("invalid"))
-            for (const char c : parsed["invalid"].get<std::string>())
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) Fault("control character in a reason: " + answer);
+        if (parsed.contains("invalid") && !Is_safe_to_show(parsed["invalid"].get<std::string>()))
+            Fault("a reason quotes input unescaped: " + answer);
     } catch (const nlohmann::json::exception& e) {
         Fault(std::string("answer is no valid JSON: ") + e.what() + ": " + answer);
     }

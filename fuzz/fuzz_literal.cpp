@@ -20,9 +20,7 @@ namespace {
 
 // A message quotes input escaped: no byte of it can steer a terminal.
 void Check_message(const std::string& message, const std::string& text) {
-    for (const char c : message)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) Fault("control character in a message: " + message, text);
-    if (Invalid_utf8_at(message) != std::string::npos) Fault("message is no UTF-8", text);
+    if (!Is_safe_to_show(message)) Fault("a message quotes input unescaped: " + Quoted_input(message, SIZE_MAX), text);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fendrel/dispatch.h"
 #include "portfolio.h"
 #include "portfolio_run.h"
+#include "same_variant.h"
 
 using namespace fendrel;
 
@@ -48,10 +49,7 @@ std::vector<std::string> Runs(std::vector<std::string> ids) {
 
 // A reason or message quotes input escaped: no byte of it can steer a terminal.
 void Check_text(const std::string& text, const std::string& shown) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            Fault("control character in a reason:\n" + Quoted_input(shown, SIZE_MAX));
-    if (Invalid_utf8_at(text) != std::string::npos) Fault("a reason is no UTF-8:\n" + Quoted_input(shown, SIZE_MAX));
+    if (!Is_safe_to_show(text)) Fault("a reason quotes input unescaped:\n" + Quoted_input(shown, SIZE_MAX));
 }
 
 void Check_output(const std::string& input, const std::string& output) {

@@ -134,11 +134,7 @@ std::string Disagreement(const std::vector<Variant>& given_args, const Answer& g
     };
     const std::function<bool(const Variant&, const Variant&)> agree = [&](const Variant& g, const Variant& w) {
         if (Same_variant(Read_through(g), Read_through(w)) || copied(g, w)) return true;
-        if (!g.Is_array() || !w.Is_array() || g.array().cells().size() != w.array().cells().size()) return false;
-        const auto &x = g.array().bounds(), &y = w.array().bounds();
-        if (x.size() != y.size()) return false;
-        for (std::size_t d = 0; d < x.size(); ++d)
-            if (x[d].lower != y[d].lower || x[d].upper != y[d].upper) return false;
+        if (!g.Is_array() || !w.Is_array() || !Same_shape(g.array(), w.array())) return false;
         for (std::size_t i = 0; i < g.array().cells().size(); ++i)
             if (!agree(g.array().cells()[i], w.array().cells()[i])) return false;
         return true;

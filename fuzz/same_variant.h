@@ -1,13 +1,24 @@
-// Whether two variants are the same to the last bit: kind, bounds, every payload. The
-// oracles compare answers with it, where a tolerance would hide a drift.
+// What the oracles require of an answer: a variant the same to the last bit as another
+// (kind, bounds, every payload), where a tolerance would hide a drift; a message that can
+// be shown as it stands.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <string_view>
 
+#include "fendrel/dispatch.h"
 #include "fendrel/variant.h"
 
 namespace fendrel {
+
+// Whether two arrays have the same rank and bounds.
+inline bool Same_shape(const Variant_array& x, const Variant_array& y) {
+    if (x.bounds().size() != y.bounds().size()) return false;
+    for (std::size_t d = 0; d < x.bounds().size(); ++d)
+        if (x.bounds()[d].lower != y.bounds()[d].lower || x.bounds()[d].upper != y.bounds()[d].upper) return false;
+    return true;
+}
 
 inline bool Same_variant(const Variant& a, const Variant& b) {
     if (a.kind() != b.kind()) return false;
@@ -25,15 +36,21 @@ inline bool Same_variant(const Variant& a, const Variant& b) {
     case Kind::Object: return &a.object() == &b.object();
     case Kind::Array: {
         const Variant_array &x = a.array(), &y = b.array();
-        if (x.bounds().size() != y.bounds().size() || x.cells().size() != y.cells().size()) return false;
-        for (std::size_t d = 0; d < x.bounds().size(); ++d)
-            if (x.bounds()[d].lower != y.bounds()[d].lower || x.bounds()[d].upper != y.bounds()[d].upper) return false;
+        if (!Same_shape(x, y)) return false;
         for (std::size_t i = 0; i < x.cells().size(); ++i)
             if (!Same_variant(x.cells()[i], y.cells()[i])) return false;
         return true;
     }
     }
     return false;
+}
+
+// Whether text can be shown on a terminal as it stands: valid UTF-8 with no control
+// character. Every message that quotes input must be.
+inline bool Is_safe_to_show(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return Invalid_utf8_at(text) == std::string_view::npos;
 }
 
 }  // namespace fendrel
