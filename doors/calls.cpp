@@ -103,6 +103,10 @@ void Write_response(std::ostream& out, const Call_outcome& outcome) {
 
 namespace {
 
+bool Is_plain_figure(const Variant& v) {
+    return v.kind() == Kind::I2 || v.kind() == Kind::I4 || v.kind() == Kind::R4 || v.kind() == Kind::R8;
+}
+
 // The ISO form of a whole number that reads as a date written YYYYMMDD; else empty.
 std::string As_compact_date(const Variant& v) {
     if (v.kind() != Kind::I4 && v.kind() != Kind::R8) return "";
@@ -112,6 +116,20 @@ std::string As_compact_date(const Variant& v) {
     const int32_t year = digits / 10000, month = digits / 100 % 100, day = digits % 100;
     return Is_calendar_day(year, month, day) ? Iso_date_text(static_cast<double>(Serial_from_civil(year, month, day)))
                                              : "";
+}
+
+// A request whose return type is outside the table, which fails with error 9.
+std::string Return_type_hint(const Parameter_meaning& parameter, const Variant& value) {
+    if (parameter.unit != Unit::One_row_table || !value.Is_array() || value.array().rank() != 2) return "";
+    const Variant_array& row = value.array();
+    if (row.bounds()[0].lower != 1 || row.bounds()[1].lower != 1) return "";
+    for (int32_t column = 4; column <= row.bounds()[1].upper; ++column) {
+        const Variant& cell = row.at({1, column});
+        if (Is_plain_figure(cell) && (std::nearbyint(To_double(cell)) < 0 || std::nearbyint(To_double(cell)) > Return_type::Last))
+            return "return types run from 0 to " + std::to_string(Return_type::Last) + " (fendrel codes return_type); " +
+                   Format_literal(cell) + " in column " + std::to_string(column) + " is none";
+    }
+    return "";
 }
 
 // The hint for one argument, or empty.
@@ -124,7 +142,17 @@ std::string Hint(const Parameter_meaning& parameter, const Variant& value) {
     }
     if (parameter.unit == Unit::One_row_table && value.Is_array() && value.array().rank() == 1)
         return name + " is a one-row table: " + name + "=[" + Format_literal(value) + "]";
-    return "";
+    if (parameter.unit == Unit::One_row_table && !value.Is_array() && !value.Is_missing())
+        return name + " is a one-row request: '" + name + "=[[" + Format_literal(value) +
+               ", clean, false, yield_annual]]'; or fendrel value ... price=" + Format_literal(value);
+    return Return_type_hint(parameter, value);
+}
+
+// The caller's variable of the named parameter, when the method has it and it was given.
+const Variant* Given(const Method_entry& method, const std::vector<Variant>& args, std::string_view name) {
+    for (std::size_t i = 0; i < method.params.size() && i < args.size(); ++i)
+        if (method.params[i].name == name) return args[i].Is_missing() ? nullptr : &args[i];
+    return nullptr;
 }
 
 }  // namespace
@@ -138,6 +166,21 @@ std::vector<std::string> Hints(const Call_outcome& outcome) {
         if (!hint.empty()) hints.push_back(std::move(hint));
     }
     return hints;
+}
+
+std::vector<std::string> Advice(const Method_entry& method, const std::vector<Variant>& args) {
+    std::vector<std::string> advice;
+    if (method.name != "Cashflow") return advice;
+    if (!Given(method, args, "btype") && (Given(method, args, "cpy") || Given(method, args, "drate")))
+        advice.push_back("btype left out is the simple annual table (annual_table): one coupon a year, cpy "
+                         "ignored; btype=bullet asks for a bullet");
+    const Variant* settlement = Given(method, args, "settlement");
+    const Variant* maturity = Given(method, args, "maturity");
+    if (settlement && maturity && settlement->kind() == Kind::Date && maturity->kind() == Kind::Date &&
+        settlement->r8() >= maturity->r8())
+        advice.push_back("settlement " + Format_literal(*settlement) + " is not before maturity " +
+                         Format_literal(*maturity) + ": the bond has no payments left; are they swapped?");
+    return advice;
 }
 
 namespace {

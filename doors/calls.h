@@ -50,6 +50,11 @@ void Write_response(std::ostream& out, const Call_outcome& outcome);
 // as a number, a request row written as a list.
 std::vector<std::string> Hints(const Call_outcome& outcome);
 
+// What a person who is about to make this call may not know, one line each, whatever its
+// outcome: that btype left out is the simple annual table, that settlement is not before
+// maturity. args: the arguments as given, in parameter order.
+std::vector<std::string> Advice(const Method_entry& method, const std::vector<Variant>& args);
+
 // Requests nest arrays only a few levels deep; deeper input is refused while parsing.
 constexpr std::size_t Max_request_depth = 64;
 

@@ -24,6 +24,10 @@ Lines Cashflow_rows(const Variant_array& a, Cell_text cell) {
     return lines;
 }
 
+// A person reads a zero as 0.0 whatever its sign; the JSON form keeps the sign.
+double Without_negative_zero(double x) { return x == 0 ? 0.0 : x; }
+
+
 // What a figure's line of the human output says it is: its meaning, or its return type or
 // place where there is none.
 std::string Figure_meaning(const Figure_value& f, std::size_t place) {
@@ -36,7 +40,7 @@ std::string Figure_meaning(const Figure_value& f, std::size_t place) {
 std::string Figure_lines(const std::vector<Figure_value>& figures) {
     Lines lines;
     for (std::size_t i = 0; i < figures.size(); ++i)
-        lines.push_back({Figure_meaning(figures[i], i + 1), Format_literal(figures[i].value)});
+        lines.push_back({Figure_meaning(figures[i], i + 1), Format_table_cell(figures[i].value)});
     return Aligned(lines, 1);
 }
 
@@ -45,7 +49,7 @@ std::string Csv_text(const Variant& v) {
     switch (v.kind()) {
     case Kind::Empty: return "";
     case Kind::R4:
-    case Kind::R8: return Format_double(To_double(v));
+    case Kind::R8: return Format_double(Without_negative_zero(To_double(v)));
     case Kind::String: return To_utf8(v.text());
     default: return Format_literal(v);
     }
@@ -61,6 +65,12 @@ std::string Csv(const Lines& lines) {
 }
 
 }  // namespace
+
+std::string Format_table_cell(const Variant& v) {
+    if (v.kind() == Kind::R8) return Format_literal(Variant::R8(Without_negative_zero(v.r8())));
+    if (v.kind() == Kind::R4 && v.r4() == 0) return Format_literal(Variant::R4(0.0F));
+    return Format_literal(v);
+}
 
 std::string Csv_quoted(std::string_view text) {
     if (text.find_first_of(",\"\n\r") == std::string::npos) return std::string(text);
@@ -79,7 +89,7 @@ std::optional<Lines> Cashflow_csv_rows(const Method_entry& method, const Variant
 std::string Format_table_result(const Method_entry& method, const Variant& result, const std::vector<Variant>& args) {
     if (Is_cashflow_table(method, result)) {
         Lines lines{Cashflow_columns};
-        for (auto& row : Cashflow_rows(result.array(), Format_literal)) lines.push_back(std::move(row));
+        for (auto& row : Cashflow_rows(result.array(), Format_table_cell)) lines.push_back(std::move(row));
         return Aligned(lines, 1);
     }
     if (const auto figures = Key_figures(method, result, args)) return Figure_lines(*figures);

@@ -176,12 +176,37 @@ Variant Tagged_array(json& j) {
     return Variant::Array(std::move(a));
 }
 
+// The date of a text as the literal syntax reads it: YYYY-MM-DD, with a time, or date:SERIAL.
+double Date_text(const json& text) {
+    if (!text.is_string()) Bad("Date text must be a string");
+    try {
+        const Variant date = Parse_literal(text.get_ref<const std::string&>());
+        if (date.kind() == Kind::Date) return date.r8();
+    } catch (const Input_error&) {
+        // said below, for every text that is no date
+    }
+    Bad("Date text must be YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or date:SERIAL");
+}
+
+// A date by its serial, its text, or both; the serial is the date, and a text beside it
+// must name the same one.
+Variant Tagged_date(json& j) {
+    if (!j.contains("value") && !j.contains("text")) Bad("Date needs a value or a text");
+    if (!j.contains("value")) return Variant::Date(Date_text(j["text"]));
+    const double serial = Real(j["value"], "Date");
+    if (serial < Min_serial_date || serial >= Max_serial_date + 1) Bad("Date outside 100..9999");
+    if (j.contains("text") && Date_text(j["text"]) != serial)
+        Bad("Date value " + Format_double(serial) + " and text " + Quoted_input(j["text"].dump()) + " disagree");
+    return Variant::Date(serial);
+}
+
 Variant Tagged_value(json& j) {
     if (!j["vt"].is_string()) Bad("vt must be a string");
     const std::string vt = j["vt"].get<std::string>();
     if (vt == "Empty") return Variant();
     if (vt == "Null") return Variant::Null();
     if (vt == "Array") return Tagged_array(j);
+    if (vt == "Date") return Tagged_date(j);
     if (!j.contains("value")) Bad(Quoted_input(vt) + " needs a value");
     const json& value = j["value"];
     if (vt == "I2") return Variant::I2(static_cast<int16_t>(Integer(value, INT16_MIN, INT16_MAX, "I2")));
@@ -192,11 +217,6 @@ Variant Tagged_value(json& j) {
         return Variant::R4(static_cast<float>(x));
     }
     if (vt == "R8") return Variant::R8(Real(value, "R8"));
-    if (vt == "Date") {
-        double serial = Real(value, "Date");
-        if (serial < Min_serial_date || serial >= Max_serial_date + 1) Bad("Date outside 100..9999");
-        return Variant::Date(serial);
-    }
     if (vt == "String") {
         if (!value.is_string()) Bad("String needs a string value");
         return Variant::String(To_utf16(value.get_ref<const std::string&>()));

@@ -81,9 +81,17 @@ std::vector<std::string_view> Figure_labels() {
 
 std::optional<int> Return_type_labelled(std::string_view label, bool margin_mode) {
     for (int return_type = 0; return_type <= Return_type::Last; ++return_type)
-        if (const auto& figure = Figure_of(return_type, margin_mode); figure && figure->label == label)
+        if (const auto& figure = Figure_of(return_type, margin_mode); figure && Same_name(figure->label, label))
             return return_type;
     return std::nullopt;
+}
+
+std::string_view Figure_unit(std::string_view label) {
+    if (Same_name(label, Horizon_figure().label)) return Horizon_figure().unit;
+    for (const bool margin_mode : {false, true})
+        if (const auto return_type = Return_type_labelled(label, margin_mode))
+            return Figure_of(*return_type, margin_mode)->unit;
+    return {};
 }
 
 std::optional<std::vector<Figure_value>> Key_figures(const Method_entry& method, const Variant& result,

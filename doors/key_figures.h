@@ -30,6 +30,9 @@ bool Is_margin_bond(const Variant& btype);
 // Every label a key figure may carry: the return types' in their order, then the horizon value's.
 std::vector<std::string_view> Figure_labels();
 
+// The unit of the figure of that label, as the table of meanings gives it; empty for any other label.
+std::string_view Figure_unit(std::string_view label);
+
 // The return type whose figure carries the label in that mode; none for any other label.
 std::optional<int> Return_type_labelled(std::string_view label, bool margin_mode);
 

@@ -11,7 +11,7 @@ namespace {
 
 class Literal_parser {
 public:
-    explicit Literal_parser(const std::string& text) : s_(text) {}
+    Literal_parser(const std::string& text, const Word_meaning& labels) : s_(text), labels_(labels) {}
 
     Variant Parse() {
         if (auto bad = Invalid_utf8_at(s_); bad != std::string::npos)
@@ -45,10 +45,17 @@ private:
 
     Variant Value(int depth) {
         Skip_spaces();
-        if (pos_ >= s_.size()) Error("a value is missing");
+        if (pos_ >= s_.size()) Error(depth_ > 0 ? Unclosed_fault() : "a value is missing");
         if (s_[pos_] == '[') return List(depth);
         if (s_[pos_] == '"') return Variant::String(To_utf16(Quoted()));
-        return Word(Bare_word());
+        const std::string word = Bare_word();
+        try {
+            return Word(word);
+        } catch (const Input_error&) {
+            if (!labels_ || !Is_label_form(word)) throw;
+            if (std::optional<Variant> code = labels_(word, index_)) return *code;
+            throw;
+        }
     }
 
     std::string Quoted() {
@@ -85,10 +92,11 @@ private:
         ++depth_;
         std::vector<Variant> items;
         Skip_spaces();
+        index_.push_back(0);
         if (pos_ < s_.size() && s_[pos_] == ']') {
             ++pos_;
         } else {
-            for (;;) {
+            for (;; ++index_.back()) {
                 items.push_back(Value(depth + 1));
                 Skip_spaces();
                 if (pos_ < s_.size() && s_[pos_] == ',') {
@@ -99,9 +107,10 @@ private:
                     ++pos_;
                     break;
                 }
-                Error("expected ',' or ']'");
+                Error(pos_ < s_.size() ? "expected ',' or ']'" : Unclosed_fault());
             }
         }
+        index_.pop_back();
         --depth_;
         try {
             return Array_of_items(items);
@@ -127,6 +136,19 @@ private:
         }
         if (Looks_like_a_date(w)) Error(Date_form);
         return Number(w);
+    }
+
+    // A list cut short: most often the shell split a literal with spaces into words.
+    std::string Unclosed_fault() const {
+        return "the closing ']' is missing; quote a literal with spaces, so that the shell keeps it one word: "
+               "'drate=[[97.25, clean, false, yield_annual]]'";
+    }
+
+    // Letters first, then letters, digits and the marks labels use: act/365, 30e/360+1.
+    static bool Is_label_form(const std::string& w) {
+        return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '/' || c == '+' || c == '-';
+        }) && !std::all_of(w.begin(), w.end(), [](char c) { return Is_digit(c) || c == '-' || c == '+'; });
     }
 
     static constexpr const char* Date_form = "not a date: use YYYY-MM-DD, or YYYY-MM-DDTHH:MM:SS with a time";
@@ -206,13 +228,17 @@ private:
     }
 
     const std::string& s_;
+    const Word_meaning& labels_;
     std::size_t pos_ = 0;
     int depth_ = 0;
+    std::vector<std::size_t> index_;  // of the value being read in each enclosing list
 };
 
 }  // namespace
 
-Variant Parse_literal(const std::string& text) { return Literal_parser(text).Parse(); }
+Variant Parse_literal(const std::string& text, const Word_meaning& labels) {
+    return Literal_parser(text, labels).Parse();
+}
 
 Variant Array_of_items(const std::vector<Variant>& items) {
     const bool rows = !items.empty() && std::all_of(items.begin(), items.end(), [](const Variant& v) {

@@ -6,6 +6,7 @@
 #include "cashflow_output.h"
 #include "fendrel/meanings.h"
 #include "key_figures.h"
+#include "labels.h"
 
 namespace fendrel {
 
@@ -15,11 +16,20 @@ constexpr std::string_view Id_column = "id";
 constexpr std::string_view Price_column = "price";
 constexpr std::string_view Price_type_column = "price_type";
 constexpr std::string_view Figures_column = "figures";
+constexpr std::string_view Margin_rates_column = "margin_rates";
+constexpr std::string_view Horizon_date_column = "horizon_date";
+constexpr std::string_view Simple_first_period_column = "simple_first_period";
 constexpr std::string_view Request_parameter = "drate";
 constexpr std::string_view Bond_type_parameter = "btype";
+constexpr std::string_view Face_value_parameter = "face_val";
 
 constexpr std::string_view Default_price_type = "clean";
+// With a horizon date the price is the reinvestment rate, compounded once a year.
+constexpr std::string_view Default_rate_type = "yield";
 constexpr std::string_view Driving_types = "driving_type";  // the code table that names the price types
+
+// What a margin bond is called in messages: its label and its code.
+const std::string Margin_bond = "btype=margin_bullet (" + std::to_string(Margin_bond_type) + ")";
 
 const std::vector<std::string> Error_columns = {"error_number", "error_description", "messages"};
 constexpr std::string_view Message_separator = "; ";
@@ -30,9 +40,16 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool Is_known_figure(std::string_view label) {
-    const std::vector<std::string_view> labels = Figure_labels();
-    return std::find(labels.begin(), labels.end(), label) != labels.end();
+// The label as the table of meanings writes it, for a label typed in any case.
+std::optional<std::string> Known_figure(std::string_view label) {
+    for (std::string_view known : Figure_labels())
+        if (Same_name(known, label)) return std::string(known);
+    return std::nullopt;
+}
+
+// A label that names no figure: the nearest, or those that hold the word ("duration").
+std::string No_such_figure(const std::string& label) {
+    return "no key figure is labelled " + Quoted_input(label) + Did_you_mean(label, Figure_labels());
 }
 
 // A bond type that cannot be compared is left for the call to refuse.
@@ -86,7 +103,8 @@ std::vector<std::string> Figure_list(std::string_view text) {
 Portfolio::Portfolio(const std::vector<std::string>& header, const std::optional<std::vector<std::string>>& figures)
     : method_(*Find_method("Cashflow")),
       request_(Parameter_index(method_, Request_parameter)),
-      btype_(Parameter_index(method_, Bond_type_parameter)) {
+      btype_(Parameter_index(method_, Bond_type_parameter)),
+      face_value_(Parameter_index(method_, Face_value_parameter)) {
     for (const std::string& name : header) columns_.push_back(Column_named(name));
     for (std::size_t c = columns_.size(); c-- > 0;) place_of_[static_cast<std::size_t>(columns_[c].kind)] = c;
     Check_columns(header);
@@ -95,17 +113,31 @@ Portfolio::Portfolio(const std::vector<std::string>& header, const std::optional
             return c.kind == Column_kind::Parameter && c.parameter == request_;
         });
     if (!values_figures_ && figures) throw Usage_error("--figures needs a price or drate column");
-    for (const std::string& label : figures.value_or(Default_figures)) Add_figure_column(label);
+    std::vector<std::string> labels = figures.value_or(Default_figures);
+    if (!figures && Column_of(Column_kind::Horizon_date)) labels.emplace_back(Horizon_figure().label);
+    for (const std::string& label : labels) Add_figure_column(label);
     if (values_figures_ && figure_columns_.empty()) throw Usage_error("--figures names no figure");
     for (const Code_meaning& code : Find_code_table(Driving_types)->values)
         if (!code.label.empty()) price_types_.emplace_back(code.label, *Driving_type_named(code.label));
 }
 
-const std::pair<std::string_view, Portfolio::Column_kind> Portfolio::Own_columns[] = {
-    {Id_column, Column_kind::Id},
-    {Price_column, Column_kind::Price},
-    {Price_type_column, Column_kind::Price_type},
-    {Figures_column, Column_kind::Figures}};
+const Portfolio::Own_column Portfolio::Own_columns[7] = {
+    {Id_column, Column_kind::Id, "carried to the output as it stands; the row's number when there is no id column"},
+    {Price_column, Column_kind::Price,
+     "price per 100 nominal, whatever face_val: key figures instead of cash flows; with a yield price_type the "
+     "yield in percent, with a horizon_date the reinvestment rate"},
+    {Price_type_column, Column_kind::Price_type,
+     "what price is: clean (when left out), dirty, yield, or a figure's label (fendrel codes driving_type)"},
+    {Figures_column, Column_kind::Figures,
+     "the key figures wanted, by label, parted by commas (fendrel codes return_type)"},
+    {Margin_rates_column, Column_kind::Margin_rates,
+     "of a bond of btype=margin_bullet: [first period's reference rate, later rate] in percent; discount_margin "
+     "is then a figure and a price type"},
+    {Horizon_date_column, Column_kind::Horizon_date,
+     "asks for horizon_value, the value at that date of the flows paid up to it, reinvested at price percent "
+     "(price_type yield, or yield_semiannual)"},
+    {Simple_first_period_column, Column_kind::Simple_first_period,
+     "true discounts a broken first period with simple interest; false when left out"}};
 
 std::size_t Portfolio::Max_columns() { return Find_method("Cashflow")->params.size() + std::size(Own_columns); }
 
@@ -113,21 +145,30 @@ std::string Portfolio::Cell_too_long_reason() {
     return "a cell longer than " + std::to_string(Max_cell_bytes) + " bytes";
 }
 
-void Portfolio::Add_figure_column(const std::string& label) {
-    if (!Is_known_figure(label)) {
-        const std::vector<std::string_view> labels = Figure_labels();
-        throw Usage_error("no key figure is labelled " + Quoted_input(label) + Did_you_mean(label, labels));
-    }
+void Portfolio::Add_figure_column(const std::string& typed) {
+    const std::optional<std::string> label = Known_figure(typed);
+    if (!label) throw Usage_error(No_such_figure(typed));
     if (std::any_of(figure_columns_.begin(), figure_columns_.end(),
-                    [&](const Figure_column& f) { return f.label == label; }))
-        throw Usage_error("figure " + Quoted_input(label) + " named twice");
-    figure_columns_.push_back({label, Return_type_labelled(label, false)});
+                    [&](const Figure_column& f) { return f.label == *label; }))
+        throw Usage_error("figure " + Quoted_input(*label) + " named twice");
+    const std::optional<int> return_type = Return_type_labelled(*label, false);
+    const std::optional<int> margin_return_type = Return_type_labelled(*label, true);
+    const std::optional<int> any_type = return_type ? return_type : margin_return_type;
+    const std::string_view unit =
+        any_type ? Return_type_figure(*any_type, !return_type)->unit : Horizon_figure().unit;
+    figure_columns_.push_back({*label, return_type, margin_return_type, unit == Unit::Amount});
+}
+
+std::vector<std::string> Portfolio::Figure_column_labels() const {
+    std::vector<std::string> labels;
+    for (const Figure_column& f : figure_columns_) labels.push_back(f.label);
+    return labels;
 }
 
 Portfolio::Column Portfolio::Column_named(const std::string& name) const {
     if (name.empty()) throw Usage_error("a column of the header has no name");
     std::vector<std::string_view> names;
-    for (const auto& [column, kind] : Own_columns) {
+    for (const auto& [column, kind, meaning] : Own_columns) {
         if (Same_name(column, name)) return {kind, 0};
         names.push_back(column);
     }
@@ -135,6 +176,10 @@ Portfolio::Column Portfolio::Column_named(const std::string& name) const {
         if (Same_name(method_.params[i].name, name)) return {Column_kind::Parameter, i};
         names.push_back(method_.params[i].name);
     }
+    for (const char separator : {';', '\t'})
+        if (name.find(separator) != std::string::npos)
+            throw Usage_error("unknown column " + Quoted_input(name) + ": columns are parted by commas, not by " +
+                              (separator == ';' ? "';'" : "tabs"));
     throw Usage_error("unknown column " + Quoted_input(name) + Did_you_mean(name, names));
 }
 
@@ -144,11 +189,9 @@ void Portfolio::Check_columns(const std::vector<std::string>& header) const {
             if (columns_[i].kind == columns_[j].kind && columns_[i].parameter == columns_[j].parameter)
                 throw Usage_error("column " + Quoted_input(header[i]) + " given twice");
     if (!Column_of(Column_kind::Price))
-        for (const Column_kind kind : {Column_kind::Price_type, Column_kind::Figures})
-            if (Column_of(kind))
-                throw Usage_error(std::string("column ") +
-                                  std::string(kind == Column_kind::Figures ? Figures_column : Price_type_column) +
-                                  " needs a price column");
+        for (const auto& [name, kind, meaning] : Own_columns)
+            if (kind != Column_kind::Id && kind != Column_kind::Price && Column_of(kind))
+                throw Usage_error("column " + std::string(name) + " needs a price column");
 }
 
 std::optional<std::size_t> Portfolio::Column_of(Column_kind kind) const {
@@ -177,57 +220,113 @@ std::vector<std::size_t> Portfolio::Row_figures(const std::string& cell) const {
         for (std::size_t i = 0; i < figure_columns_.size(); ++i) wanted.push_back(i);
         return wanted;
     }
-    for (const std::string& label : labels) {
+    for (const std::string& typed : labels) {
+        const std::optional<std::string> label = Known_figure(typed);
+        if (!label) throw Row_fault(No_such_figure(typed));
         const auto found = std::find_if(figure_columns_.begin(), figure_columns_.end(),
-                                        [&](const Figure_column& f) { return f.label == label; });
-        if (found != figure_columns_.end()) {
-            wanted.push_back(static_cast<std::size_t>(found - figure_columns_.begin()));
-        } else if (Is_known_figure(label)) {
-            throw Row_fault("figure " + Quoted_input(label) + " is no output column: name it in --figures");
-        } else {
-            const std::vector<std::string_view> known = Figure_labels();
-            throw Row_fault("no key figure is labelled " + Quoted_input(label) + Did_you_mean(label, known));
-        }
+                                        [&](const Figure_column& f) { return f.label == *label; });
+        if (found == figure_columns_.end())
+            throw Row_fault("figure " + Quoted_input(*label) + " is no output column: name it in --figures");
+        wanted.push_back(static_cast<std::size_t>(found - figure_columns_.begin()));
     }
     return wanted;
 }
 
-// The request of a row's price: [[price, driving type, false, return types...]].
+const std::string& Portfolio::Cell(const Csv_record& record, Column_kind kind) const {
+    static const std::string none;
+    const auto column = Column_of(kind);
+    return column ? record.cells[*column] : none;
+}
+
+// The driving type of a price type, its label typed in any case; the labels the driving-type
+// table names are looked up once, as a search of the table of meanings for each row would
+// cost more than reading the row.
+int Portfolio::Driving_type_of(std::string_view price_type) const {
+    for (const auto& [name, driving_type] : price_types_)
+        if (name == price_type) return driving_type;
+    if (const auto driving_type = Driving_type_named(price_type)) return *driving_type;
+    const Code_table& table = *Find_code_table(Driving_types);
+    std::string names;
+    for (const auto& price_type_name : price_types_) names.append(names.empty() ? "" : ", ").append(price_type_name.first);
+    throw Row_fault("price_type " + Quoted_input(price_type) + " is none of " + names +
+                    " or a figure's label (fendrel codes driving_type)" + Did_you_mean(price_type, Code_labels(table)));
+}
+
+// The request of a row's price: a horizon request, or the figures it asks for.
 Variant Portfolio::Price_request(const Csv_record& record, const std::vector<Variant>& args) const {
-    if (Is_margin_argument(args[btype_]))
-        throw Row_fault("a bond of btype=5 takes its reference rates in a drate column, not a price");
-    const auto type_column = Column_of(Column_kind::Price_type);
-    const std::string_view type_name = type_column && !record.cells[*type_column].empty()
-                                           ? std::string_view(record.cells[*type_column])
-                                           : Default_price_type;
-    const std::optional<int> driving_type = Driving_type_of(type_name);
-    if (!driving_type) throw Row_fault("price_type " + Quoted_input(type_name) + " is none of " + Price_type_names());
-    const auto figures_column = Column_of(Column_kind::Figures);
-    const std::vector<std::size_t> wanted = Row_figures(figures_column ? record.cells[*figures_column] : "");
-    Variant_array row = Make_table(1, static_cast<int32_t>(3 + wanted.size()));
-    row.at({1, 1}) = Parse_cell(std::string(Price_column), record.cells[*Column_of(Column_kind::Price)]);
-    row.at({1, 2}) = Variant::I2(static_cast<int16_t>(*driving_type));
-    row.at({1, 3}) = Variant::Bool(false);
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const Figure_column& figure = figure_columns_[wanted[i]];
-        if (!figure.return_type) throw Row_fault(figure.label + " comes from a drate column, not a price");
-        row.at({1, static_cast<int32_t>(4 + i)}) = Variant::I2(static_cast<int16_t>(*figure.return_type));
+    const Variant price = Parse_cell(std::string(Price_column), Cell(record, Column_kind::Price));
+    if (!Cell(record, Column_kind::Horizon_date).empty()) return Horizon_request(record, price);
+    return Figure_request(record, price, Is_margin_argument(args[btype_]));
+}
+
+// [[price, driving type, simple first period, (margin rates,) return types...]]
+Variant Portfolio::Figure_request(const Csv_record& record, const Variant& price, bool margin_mode) const {
+    const std::string& rates_cell = Cell(record, Column_kind::Margin_rates);
+    if (margin_mode && rates_cell.empty())
+        throw Row_fault("a bond of " + Margin_bond + " needs margin_rates: [first period's rate, later rate]");
+    if (!margin_mode && !rates_cell.empty()) throw Row_fault("margin_rates go with " + Margin_bond + " only");
+    std::vector<Variant> cells = {price};
+    const std::string& type_cell = Cell(record, Column_kind::Price_type);
+    cells.push_back(Variant::I2(static_cast<int16_t>(Driving_type_of(type_cell.empty() ? Default_price_type : type_cell))));
+    const std::string& simple_cell = Cell(record, Column_kind::Simple_first_period);
+    cells.push_back(simple_cell.empty() ? Variant::Bool(false)
+                                        : Parse_cell(std::string(Simple_first_period_column), simple_cell));
+    if (margin_mode) {
+        const Variant rates = Parse_cell(std::string(Margin_rates_column), rates_cell);
+        if (!rates.Is_array() || rates.array().rank() != 1 || rates.array().cells().size() != 2)
+            throw Row_fault("margin_rates: two reference rates in percent, [first period's rate, later rate]");
+        cells.insert(cells.end(), rates.array().cells().begin(), rates.array().cells().end());
     }
+    // Of all the columns, a row asks for those its kind of request has; a figure it names must be one.
+    const std::string& figures_cell = Cell(record, Column_kind::Figures);
+    for (const std::size_t wanted : Row_figures(figures_cell)) {
+        const Figure_column& figure = figure_columns_[wanted];
+        const std::optional<int> return_type = margin_mode ? figure.margin_return_type : figure.return_type;
+        if (return_type)
+            cells.push_back(Variant::I2(static_cast<int16_t>(*return_type)));
+        else if (!figures_cell.empty() && figure.label == Horizon_figure().label)
+            throw Row_fault("horizon_value needs a horizon_date");
+        else if (!figures_cell.empty())
+            throw Row_fault(figure.label + (margin_mode ? " is no figure of a bond of " + Margin_bond
+                                                        : " is a figure of a bond of " + Margin_bond + " only"));
+    }
+    if (cells.size() == (margin_mode ? 5u : 3u)) throw Row_fault("none of the figure columns is a figure of this bond");
+    Variant_array row = Make_table(1, static_cast<int32_t>(cells.size()));
+    Set_table_row(row, 0, cells);
     return Variant::Array(std::move(row));
 }
 
-// The price types the driving-type table names are looked up once: a search of the table of
-// meanings for each row would cost more than reading the row.
-std::optional<int> Portfolio::Driving_type_of(std::string_view price_type) const {
-    for (const auto& [name, driving_type] : price_types_)
-        if (name == price_type) return driving_type;
-    return Driving_type_named(price_type);
+// [[rate, rate type, horizon date, 99]]: the price is the rate the flows are reinvested at.
+Variant Portfolio::Horizon_request(const Csv_record& record, const Variant& rate) const {
+    if (!Cell(record, Column_kind::Margin_rates).empty()) throw Row_fault("a horizon_date takes no margin_rates");
+    const std::string& type_cell = Cell(record, Column_kind::Price_type);
+    const int rate_type = Driving_type_of(type_cell.empty() ? Default_rate_type : type_cell);
+    if (rate_type != Return_type::Yield_annual && rate_type != Return_type::Yield_semiannual)
+        throw Row_fault("with a horizon_date the price is the reinvestment rate: price_type yield or "
+                        "yield_semiannual");
+    if (std::none_of(figure_columns_.begin(), figure_columns_.end(),
+                     [](const Figure_column& f) { return f.label == Horizon_figure().label; }))
+        throw Row_fault("horizon_value is no output column: name it in --figures");
+    Variant_array row = Make_table(1, 4);
+    Set_table_row(row, 0,
+                  {rate, Variant::I2(static_cast<int16_t>(rate_type)),
+                   Parse_cell(std::string(Horizon_date_column), Cell(record, Column_kind::Horizon_date)),
+                   Variant::I2(Horizon_marker)});
+    return Variant::Array(std::move(row));
 }
 
-std::string Portfolio::Price_type_names() const {
-    std::vector<std::string> names;
-    for (const auto& price_type : price_types_) names.emplace_back(price_type.first);
-    return Joined(names, ", ");
+// A price is per 100 nominal whatever the holding: the row is valued for 100 nominal, and
+// its amount-like figures scaled to the holding afterwards, so that a holding has the yield
+// of its bond to the last bit.
+std::optional<double> Portfolio::Per_100_nominal(std::vector<Variant>& args) const {
+    Variant& face_value = args[face_value_];
+    if (face_value.Is_missing()) return std::nullopt;
+    const Kind kind = face_value.kind();
+    if (kind != Kind::I2 && kind != Kind::I4 && kind != Kind::R4 && kind != Kind::R8)
+        throw Row_fault("face_val: a number, with a price (the price is per 100 nominal)");
+    const double holding = To_double(face_value);
+    face_value = Variant::Missing();
+    return holding;
 }
 
 Variant Portfolio::Parse_cell(const std::string& column, const std::string& cell) {
@@ -238,27 +337,37 @@ Variant Portfolio::Parse_cell(const std::string& column, const std::string& cell
     }
 }
 
-std::vector<Variant> Portfolio::Arguments(const Csv_record& record) const {
+Portfolio::Row_call Portfolio::Call_of(const Csv_record& record) const {
     if (record.malformed)
         throw Row_fault(
             "malformed CSV: a quote inside an unquoted cell, text after a closing quote, or a quote "
             "never closed");
     if (record.cell_too_long) throw Row_fault(Cell_too_long_reason());
-    if (record.cell_count != columns_.size())
+    if (record.cell_count != columns_.size()) {
+        const bool unquoted_list = std::any_of(record.cells.begin(), record.cells.end(),
+                                               [](const std::string& cell) { return cell.starts_with('['); });
         throw Row_fault(std::to_string(record.cell_count) + " cells where the header has " +
-                        std::to_string(columns_.size()));
-    std::vector<Variant> args(method_.params.size(), Variant::Missing());
+                        std::to_string(columns_.size()) +
+                        (unquoted_list ? "; a cell with commas is quoted: \"[[97.25, clean, false, yield_annual]]\""
+                                       : ""));
+    }
+    Row_call call{std::vector<Variant>(method_.params.size(), Variant::Missing()), std::nullopt};
     for (std::size_t c = 0; c < columns_.size(); ++c)
-        if (columns_[c].kind == Column_kind::Parameter && !record.cells[c].empty())
-            args[columns_[c].parameter] =
-                Parse_cell(std::string(method_.params[columns_[c].parameter].name), record.cells[c]);
-    if (!values_figures_) return args;
-    const auto price = Column_of(Column_kind::Price);
-    const bool has_price = price && !record.cells[*price].empty();
-    if (has_price && !args[request_].Is_missing()) throw Row_fault("a price and a drate: give one of them");
-    if (has_price) args[request_] = Price_request(record, args);
-    if (args[request_].Is_missing()) throw Row_fault("no price and no drate: give one of them");
-    return args;
+        if (columns_[c].kind == Column_kind::Parameter && !record.cells[c].empty()) try {
+                call.args[columns_[c].parameter] = Parse_argument(method_, columns_[c].parameter, record.cells[c]);
+            } catch (const Input_error& e) {
+                throw Row_fault(e.what());
+            }
+    if (!values_figures_) return call;
+    const bool has_price = !Cell(record, Column_kind::Price).empty();
+    if (has_price && !call.args[request_].Is_missing()) throw Row_fault("a price and a drate: give one of them");
+    if (has_price) {
+        call.args[request_] = Price_request(record, call.args);
+        call.face_value = Per_100_nominal(call.args);
+    } else if (call.args[request_].Is_missing()) {
+        throw Row_fault("no price and no drate: give one of them");
+    }
+    return call;
 }
 
 // --- Output -------------------------------------------------------------------------
@@ -269,36 +378,52 @@ std::string Portfolio::Id_of(const Csv_record& record, std::size_t number) const
     return *id < record.cells.size() ? record.cells[*id] : "";
 }
 
-void Portfolio::Write_figures(const std::string& id, const Call_outcome& outcome, const std::string& messages,
-                              std::string& out) const {
-    std::vector<std::string> cells(figure_columns_.size());
-    std::vector<bool> filled(figure_columns_.size(), false);
+// Each figure in its column, as its first request gave it; amounts for the holding.
+void Portfolio::Place_figures(const Row_call& call, Row_answer& answer) const {
+    answer.figures.assign(figure_columns_.size(), std::nullopt);
+    const Call_outcome& outcome = *answer.outcome;
     const auto figures = outcome.result ? Key_figures(method_, *outcome.result, outcome.args) : std::nullopt;
     for (const Figure_value& value : figures.value_or(std::vector<Figure_value>{})) {
         if (!value.figure) continue;
         const auto column = std::find_if(figure_columns_.begin(), figure_columns_.end(),
                                          [&](const Figure_column& f) { return f.label == value.figure->label; });
         if (column == figure_columns_.end()) {
-            Write_invalid(
-                id, "figure " + std::string(value.figure->label) + " is no output column: name it in --figures", out);
+            answer.invalid = "figure " + std::string(value.figure->label) + " is no output column: name it in --figures";
             return;
         }
-        const auto i = static_cast<std::size_t>(column - figure_columns_.begin());
-        if (!filled[i]) cells[i] = Csv_field(value.value);  // each figure once, as its first request gave it
-        filled[i] = true;
+        std::optional<Variant>& cell = answer.figures[static_cast<std::size_t>(column - figure_columns_.begin())];
+        if (cell) continue;
+        cell = column->is_amount && call.face_value
+                   ? Variant::R8(To_double(value.value) * *call.face_value * 0.01)
+                   : value.value;
     }
-    Write_outcome_line(out, id, cells, outcome, messages);
+}
+
+void Portfolio::Write(const Row_answer& answer, std::string& out) const {
+    if (!answer.outcome || !answer.invalid.empty())
+        Write_invalid(answer.id, answer.invalid, out);
+    else if (values_figures_)
+        Write_figures(answer, out);
+    else
+        Write_flows(answer, out);
+}
+
+void Portfolio::Write_figures(const Row_answer& answer, std::string& out) const {
+    std::vector<std::string> cells;
+    for (const std::optional<Variant>& figure : answer.figures) cells.push_back(figure ? Csv_field(*figure) : "");
+    Write_outcome_line(out, answer.id, cells, *answer.outcome, Joined(answer.messages, Message_separator));
 }
 
 // The cash-flow table in long form, one line a row of it; the error columns on its first line.
-void Portfolio::Write_flows(const std::string& id, const Call_outcome& outcome, const std::string& messages,
-                            std::string& out) const {
+void Portfolio::Write_flows(const Row_answer& answer, std::string& out) const {
+    const Call_outcome& outcome = *answer.outcome;
+    const std::string messages = Joined(answer.messages, Message_separator);
     const auto rows = outcome.result ? Cashflow_csv_rows(method_, *outcome.result) : std::nullopt;
     if (!rows || rows->empty()) {
-        Write_outcome_line(out, id, std::vector<std::string>(Cashflow_columns.size()), outcome, messages);
+        Write_outcome_line(out, answer.id, std::vector<std::string>(Cashflow_columns.size()), outcome, messages);
         return;
     }
-    for (std::size_t i = 0; i < rows->size(); ++i) Write_line(out, id, (*rows)[i], "", "", i ? "" : messages);
+    for (std::size_t i = 0; i < rows->size(); ++i) Write_line(out, answer.id, (*rows)[i], "", "", i ? "" : messages);
 }
 
 void Portfolio::Write_invalid(const std::string& id, const std::string& reason, std::string& out) const {
@@ -311,22 +436,25 @@ void Portfolio::Write_invalid(const std::string& id, const std::string& reason, 
 Portfolio::Row_valuer::Row_valuer(const Portfolio& portfolio)
     : portfolio_(portfolio), sink_([this](const std::string& text) { messages_.push_back(text); }) {}
 
-void Portfolio::Row_valuer::Value(const Csv_record& record, std::size_t number, std::string& out) {
-    const std::string id = portfolio_.Id_of(record, number);
-    std::vector<Variant> args;
+Row_answer Portfolio::Row_valuer::Answer(const Csv_record& record, std::size_t number) {
+    Row_answer answer;
+    answer.id = portfolio_.Id_of(record, number);
+    Row_call call;
     try {
-        args = portfolio_.Arguments(record);
+        call = portfolio_.Call_of(record);
     } catch (const Row_fault& fault) {
-        portfolio_.Write_invalid(id, fault.what(), out);
-        return;
+        answer.invalid = fault.what();
+        return answer;
     }
     messages_.clear();
-    const Call_outcome outcome = Call_on(object_, portfolio_.method_, std::move(args));
-    const std::string messages = Joined(messages_, Message_separator);
-    if (portfolio_.values_figures_)
-        portfolio_.Write_figures(id, outcome, messages, out);
-    else
-        portfolio_.Write_flows(id, outcome, messages, out);
+    answer.outcome = Call_on(object_, portfolio_.method_, std::move(call.args));
+    answer.messages = std::move(messages_);
+    if (portfolio_.values_figures_) portfolio_.Place_figures(call, answer);
+    return answer;
+}
+
+void Portfolio::Row_valuer::Value(const Csv_record& record, std::size_t number, std::string& out) {
+    portfolio_.Write(Answer(record, number), out);
 }
 
 }  // namespace fendrel

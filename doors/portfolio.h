@@ -26,6 +26,16 @@ public:
 inline const std::vector<std::string> Default_figures = {"yield_annual", "yield_semiannual", "macaulay_duration",
                                                          "modified_duration_annual", "convexity_annual"};
 
+// What one row gave: its call's outcome with the figures in the output's columns, or why it
+// made no call.
+struct Row_answer {
+    std::string id;
+    std::string invalid;  // why the row made no call or has no line of figures; empty when it did
+    std::optional<Call_outcome> outcome;
+    std::vector<std::optional<Variant>> figures;  // one a figure column, where the row has it
+    std::vector<std::string> messages;
+};
+
 // Labels parted by commas, spaces around each dropped: "yield_annual, macaulay_duration".
 std::vector<std::string> Figure_list(std::string_view text);
 
@@ -52,51 +62,85 @@ public:
     // Whether rows give key figures (a price or drate column) rather than cash flows.
     bool values_figures() const { return values_figures_; }
 
+    // The labels of the figure columns, in their order.
+    std::vector<std::string> Figure_column_labels() const;
+
     // Cashflow's arguments of one record in parameter order, with the request of its price
-    // where it has one; a Row_fault when the record makes no call.
-    std::vector<Variant> Arguments(const Csv_record& record) const;
+    // where it has one, and what its amount-like figures are scaled by; a Row_fault when the
+    // record makes no call.
+    struct Row_call {
+        std::vector<Variant> args;
+        std::optional<double> face_value;  // of a holding valued per 100 nominal
+    };
+    Row_call Call_of(const Csv_record& record) const;
+
+    // The output lines of an answer.
+    void Write(const Row_answer& answer, std::string& out) const;
 
     class Row_valuer;
 
+    enum class Column_kind {
+        Parameter,
+        Id,
+        Price,
+        Price_type,
+        Figures,
+        Margin_rates,
+        Horizon_date,
+        Simple_first_period,
+        Count
+    };
+    // The columns beside Cashflow's parameters, with what they hold: the words that value
+    // takes beside them, and the Python functions' keywords, are the same.
+    struct Own_column {
+        std::string_view name;
+        Column_kind kind;
+        std::string_view meaning;
+    };
+    static const Own_column Own_columns[7];
+
 private:
-    enum class Column_kind { Parameter, Id, Price, Price_type, Figures, Count };
     struct Column {
         Column_kind kind;
         std::size_t parameter;  // Cashflow's parameter, for Column_kind::Parameter
     };
     struct Figure_column {
         std::string label;
-        std::optional<int> return_type;  // as a price row asks for it
+        std::optional<int> return_type;         // as a price row asks for it
+        std::optional<int> margin_return_type;  // as a price row of a bond of btype=5 asks for it
+        bool is_amount;                         // for the holding, not per 100 nominal
     };
 
     // The columns that are no parameter of Cashflow.
-    static const std::pair<std::string_view, Column_kind> Own_columns[];
 
     void Add_figure_column(const std::string& label);
     Column Column_named(const std::string& name) const;
     void Check_columns(const std::vector<std::string>& header) const;
     std::optional<std::size_t> Column_of(Column_kind kind) const;
     std::vector<std::size_t> Row_figures(const std::string& cell) const;
+    const std::string& Cell(const Csv_record& record, Column_kind kind) const;
     static Variant Parse_cell(const std::string& column, const std::string& cell);
-    std::optional<int> Driving_type_of(std::string_view price_type) const;
-    std::string Price_type_names() const;
+    int Driving_type_of(std::string_view price_type) const;
     Variant Price_request(const Csv_record& record, const std::vector<Variant>& args) const;
+    Variant Figure_request(const Csv_record& record, const Variant& price, bool margin_mode) const;
+    Variant Horizon_request(const Csv_record& record, const Variant& rate) const;
+    std::optional<double> Per_100_nominal(std::vector<Variant>& args) const;
     std::string Id_of(const Csv_record& record, std::size_t number) const;
-    void Write_figures(const std::string& id, const Call_outcome& outcome, const std::string& messages,
-                       std::string& out) const;
-    void Write_flows(const std::string& id, const Call_outcome& outcome, const std::string& messages,
-                     std::string& out) const;
+    void Place_figures(const Row_call& call, Row_answer& answer) const;
+    void Write_figures(const Row_answer& answer, std::string& out) const;
+    void Write_flows(const Row_answer& answer, std::string& out) const;
     void Write_invalid(const std::string& id, const std::string& reason, std::string& out) const;
 
     const Method_entry& method_;
-    std::size_t request_;  // Cashflow's parameters drate and btype
+    std::size_t request_;  // Cashflow's parameters drate, btype and face_val
     std::size_t btype_;
+    std::size_t face_value_;
     std::vector<Column> columns_;
     // The first column of each kind, found once: every row asks for them.
     std::array<std::optional<std::size_t>, static_cast<std::size_t>(Column_kind::Count)> place_of_{};
     bool values_figures_ = false;
     std::vector<Figure_column> figure_columns_;
-    std::vector<std::pair<std::string_view, int>> price_types_;  // the driving-type table's names
+    std::vector<std::pair<std::string_view, int>> price_types_;  // the driving-type table's labels
 };
 
 // Values rows on the thread that made it, with an object of its own; the messages of each
@@ -108,6 +152,9 @@ public:
     // Appends the output lines of one record, numbered from 1 after the header. A row that
     // cannot be made a call gives one line with its reason; it never stops the others.
     void Value(const Csv_record& record, std::size_t number, std::string& out);
+
+    // What one record gives, numbered from 1 after the header.
+    Row_answer Answer(const Csv_record& record, std::size_t number);
 
 private:
     const Portfolio& portfolio_;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -27,7 +29,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-Variant Parse_literal(const std::string& text);
+// What a bare word that names a code stands for, where the literal is read for a parameter
+// that takes codes: the code of that label, or none. index: where the word stands in the
+// literal's lists, each counted from 0 (empty at the top). It may throw an Input_error that
+// says what the word should be.
+using Word_meaning = std::function<std::optional<Variant>(const std::string& word, const std::vector<std::size_t>& index)>;
+
+Variant Parse_literal(const std::string& text, const Word_meaning& labels = {});
 
 // A list of values as the literal syntax makes it an array: 1-D with lower bound 0, or,
 // when every item is a 1-D array, a table of those rows with both lower bounds 1.

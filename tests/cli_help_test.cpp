@@ -53,12 +53,12 @@ TEST(CliHelp, HelpAndVersionGoToStandardOutputWithExitZero) {
         {"help call", 0, Stream::Out, "Usage: fendrel call [OPTIONS] METHOD ARG..."},
         {"help Cashflow", 0, Stream::Out, "settlement  (required, date, by reference; unit: date)"},
         {"help kxadd_days", 0, Stream::Out, "any other code steps twelve 30-day months"},
-        {"call Cashflow --help", 0, Stream::Out, "  5          bullet with discount-margin figures"},
+        {"call Cashflow --help", 0, Stream::Out, "  5          margin_bullet  bullet with discount-margin figures"},
         {"methods KXAdd_days", 0, Stream::Out, "cal_con  by reference  variant  required  code"},
         {"methods Cashflow", 0, Stream::Out, "(fendrel codes business_day)"},
         {"codes", 0, Stream::Out, "driving_type  Driving types"},
-        {"codes bus_day_con", 0, Stream::Out, "1          modified following"},
-        {"codes return_type", 0, Stream::Out, "2 (btype=5)  discount margin"},
+        {"codes bus_day_con", 0, Stream::Out, "1          modified_following  modified following"},
+        {"codes return_type", 0, Stream::Out, "2 (btype=5)  discount_margin                    percent a year   discount margin"},
         {"codes cal_conv", 0, Stream::Out, "tens digit"},
     });
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "fendrel/codes.h"
 
@@ -30,15 +31,21 @@ inline constexpr std::string_view Code = "code";
 inline constexpr std::string_view Text = "text";
 inline constexpr std::string_view Table = "table";
 inline constexpr std::string_view One_row_table = "one-row table";
+// The units of key figures.
+inline constexpr std::string_view Price = "per 100 nominal";
+inline constexpr std::string_view Years = "years";
+inline constexpr std::string_view Years_squared = "years squared";
 }  // namespace Unit
 
-// One value of a code, or one column of a table argument, and what it means. For a
-// return type, label is the name of its key figure; for a driving type, the price type
-// that names it where it has one; empty for every other code.
+// One value of a code, or one column of a table argument, and what it means. label: the
+// short name a person may type instead of the code at the command line's and Python's
+// doors (for a return type, the name of its key figure; for a driving type, the price type
+// that names it); empty where the value has none. unit: a key figure's.
 struct Code_meaning {
     std::string_view value;  // "0", "9 or more", "any other", "column 1", ...
     std::string_view meaning;
     std::string_view label = {};
+    std::string_view unit = {};
 };
 
 // A named table of codes: day counts, business-day conventions, bond types, ...
@@ -47,6 +54,7 @@ struct Code_table {
     std::string_view title;  // one line
     std::span<const Code_meaning> values;
     std::string_view note = {};  // what holds beyond the single values; may be empty
+    std::string_view label_table = {};  // the table whose labels name these values, when not this one
 };
 
 struct Parameter_meaning {
@@ -76,6 +84,7 @@ const Code_table* Find_code_table(std::string_view name);
 struct Key_figure {
     std::string_view label;
     std::string_view meaning;
+    std::string_view unit;
 };
 
 // None for a return type that names no figure. margin_mode: the request of a bond of
@@ -83,9 +92,17 @@ struct Key_figure {
 std::optional<Key_figure> Return_type_figure(int return_type, bool margin_mode);
 Key_figure Horizon_figure();
 
+// The labels a code table's values take, in the table's order; for the driving types also
+// the labels of the return types of the same number.
+std::vector<std::string_view> Code_labels(const Code_table& table);
+
+// The value of the code a label names in a table, as the table writes it ("3", "\"eom\""),
+// the label compared without regard to case. None for any other text.
+std::optional<std::string_view> Code_value_labelled(const Code_table& table, std::string_view label);
+
 // The driving type a price type names: a label of the driving-type table ("clean", ...),
-// or the label of the key figure that the return type of the same number names. None for
-// any other name.
+// or the label of the key figure that the return type of the same number names, compared
+// without regard to case. None for any other name.
 std::optional<int> Driving_type_named(std::string_view price_type);
 
 }  // namespace fendrel

@@ -27,6 +27,26 @@ std::size_t Edit_distance(std::string_view a, std::string_view b) {
     return previous[b.size()];
 }
 
+// The names that hold the word as a part ("duration" in "macaulay_duration"), a few at most.
+std::string Names_holding(std::string_view wanted, const std::vector<std::string_view>& names) {
+    constexpr std::size_t Most_named = 4;
+    constexpr std::size_t Shortest_part = 3;
+    const auto lower = [](std::string_view text) {
+        std::string lowered(text);
+        for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lowered;
+    };
+    std::vector<std::string_view> holding;
+    if (wanted.size() >= Shortest_part)
+        for (std::string_view name : names)
+            if (lower(name).find(lower(wanted)) != std::string::npos) holding.push_back(name);
+    if (holding.empty() || holding.size() > Most_named) return "";
+    std::string text = "; did you mean ";
+    for (std::size_t i = 0; i < holding.size(); ++i)
+        text.append(i == 0 ? "" : i + 1 == holding.size() ? " or " : ", ").append(holding[i]);
+    return text + "?";
+}
+
 }  // namespace
 
 bool Same_name(std::string_view a, std::string_view b) {
@@ -45,7 +65,8 @@ std::string Did_you_mean(std::string_view wanted, const std::vector<std::string_
             closest_distance = distance;
         }
     }
-    return closest.empty() ? "" : "; did you mean " + std::string(closest) + "?";
+    if (!closest.empty()) return "; did you mean " + std::string(closest) + "?";
+    return Names_holding(wanted, names);
 }
 
 namespace {

@@ -44,8 +44,8 @@ constexpr std::string_view Current_yield_clean = "current yield on the clean pri
 constexpr std::string_view Current_yield_dirty = "current yield on the dirty price";
 constexpr std::string_view Clean_price = "clean price";
 constexpr std::string_view Dirty_price = "dirty price";
-constexpr Key_figure Discount_margin{"discount_margin", "discount margin"};
-constexpr Key_figure Horizon_value{"horizon_value", "horizon value"};
+constexpr Key_figure Discount_margin{"discount_margin", "discount margin", Unit::Percent};
+constexpr Key_figure Horizon_value{"horizon_value", "horizon value", Unit::Amount};
 // The value under which the return-type table lists return type 2 in margin mode.
 constexpr std::string_view Margin_mode_type_2 = "2 (btype=5)";
 static_assert(Return_type::Money_market_yield == 2 && Margin_bond_type == 5, "the texts of the margin mode");
@@ -53,15 +53,15 @@ static_assert(Return_type::Last_risk_figure + 1 == 18 && Return_type::Last == 27
 
 // One row a convention of fendrel/codes.h, in its order, then the other codes.
 constexpr Code_meaning Day_count_codes[] = {
-    {Number(Day_count_conventions[0].code), "30E/360: a 31st counts as the 30th at both ends; days / 360"},
+    {Number(Day_count_conventions[0].code), "30E/360: a 31st counts as the 30th at both ends; days / 360", "30e/360"},
     {Number(Day_count_conventions[1].code),
      "30/360, US rule: a 31st counts as the 30th at the start, and at the end when the start is a 30th or 31st; "
-     "days / 360"},
-    {Number(Day_count_conventions[2].code), "actual/360: calendar days / 360"},
-    {Number(Day_count_conventions[3].code), "actual/365: calendar days / 365"},
-    {Number(Day_count_conventions[4].code), "actual/actual per coupon period: calendar days / ((npd - ppd) * cpy)"},
-    {Number(Day_count_conventions[5].code), "year fraction as 4; days counted as 1"},
-    {Number(Day_count_conventions[6].code), "(30E/360 days + 1) / 360; days counted as 1"},
+     "days / 360", "30/360"},
+    {Number(Day_count_conventions[2].code), "actual/360: calendar days / 360", "act/360"},
+    {Number(Day_count_conventions[3].code), "actual/365: calendar days / 365", "act/365"},
+    {Number(Day_count_conventions[4].code), "actual/actual per coupon period: calendar days / ((npd - ppd) * cpy)", "act/act"},
+    {Number(Day_count_conventions[5].code), "year fraction as 4; days counted as 1", "act/act-unit-days"},
+    {Number(Day_count_conventions[6].code), "(30E/360 days + 1) / 360; days counted as 1", "30e/360+1"},
     {"any other", "days counted as 1; no year fraction (empty)"},
 };
 static_assert(std::size(Day_count_codes) == std::size(Day_count_conventions) + 1);
@@ -74,38 +74,38 @@ constexpr Code_meaning Calendar_code_digits[] = {
 
 constexpr Code_meaning Bond_type_codes[] = {
     {"0", "simple annual table from settlement, maturity, fst_rate and face_val alone; as 1 when settlement is on or "
-          "after maturity"},
-    {"1", "bullet: the whole principal repaid at maturity at red_price"},
-    {"2", "equal instalments: from fst_red on, each redemption date repays the outstanding over the dates left"},
-    {"3", "annuity: from fst_red on, each redemption date repays the part of a level payment above the interest"},
+          "after maturity", "annual_table"},
+    {"1", "bullet: the whole principal repaid at maturity at red_price", "bullet"},
+    {"2", "equal instalments: from fst_red on, each redemption date repays the outstanding over the dates left", "instalments"},
+    {"3", "annuity: from fst_red on, each redemption date repays the part of a level payment above the interest", "annuity"},
     {Number(Margin_bond_type),
      "bullet with discount-margin figures: drate carries two reference rates and its return types start in "
-     "column 6; cal_acc_only is false when left out"},
+     "column 6; cal_acc_only is false when left out", "margin_bullet"},
     {"any other", "as 1"},
 };
 
 constexpr Code_meaning Business_day_codes[] = {
-    {"0", "following: the first business day on or after the date"},
-    {"1", "modified following: following, unless that is in a later month; then preceding"},
-    {"2", "preceding: the last business day on or before the date"},
-    {"3", "modified preceding: preceding, unless that is in an earlier month; then following"},
-    {"4", "nearest: the nearer of following and preceding; a tie goes to following"},
-    {"5", "nearest within the month: as 4, with 30 days added to a distance for each month it crosses"},
+    {"0", "following: the first business day on or after the date", "following"},
+    {"1", "modified following: following, unless that is in a later month; then preceding", "modified_following"},
+    {"2", "preceding: the last business day on or before the date", "preceding"},
+    {"3", "modified preceding: preceding, unless that is in an earlier month; then following", "modified_preceding"},
+    {"4", "nearest: the nearer of following and preceding; a tie goes to following", "nearest"},
+    {"5", "nearest within the month: as 4, with 30 days added to a distance for each month it crosses", "nearest_in_month"},
     {"any other", "as 0"},
 };
 
 constexpr Code_meaning Weekend_codes[] = {
-    {"0", "Saturday and Sunday are no business days"},
-    {"1", "Saturday is a business day, Sunday is not"},
-    {"2", "Sunday is a business day, Saturday is not"},
-    {"3", "Saturday and Sunday are business days"},
+    {"0", "Saturday and Sunday are no business days", "saturday_sunday"},
+    {"1", "Saturday is a business day, Sunday is not", "sunday"},
+    {"2", "Sunday is a business day, Saturday is not", "saturday"},
+    {"3", "Saturday and Sunday are business days", "none"},
     {"any other", "as 0"},
 };
 
 constexpr Code_meaning Month_end_word_codes[] = {
     {"\"eom\"", "dates move to the end of their month when the end-of-month rule is asked for (end_of_m; in Cashflow "
-                "a maturity on a month end) and is_imm is not set"},
-    {"\"same\"", "the day of the month is kept, at most 27 in February and 30 in a 30-day month"},
+                "a maturity on a month end) and is_imm is not set", "eom"},
+    {"\"same\"", "the day of the month is kept, at most 27 in February and 30 in a 30-day month", "same"},
     {"any other", "as \"same\" (the word is compared exactly, case included)"},
 };
 
@@ -131,30 +131,30 @@ constexpr Code_meaning Driving_type_codes[] = {
 };
 
 constexpr Code_meaning Return_type_codes[] = {
-    {Number(Return_type::Yield_to_maturity(0)), Yield_annual, "yield_annual"},
-    {Number(Return_type::Yield_to_maturity(1)), Yield_semiannual, "yield_semiannual"},
-    {Number(Return_type::Money_market_yield), Money_market_yield, "money_market_yield"},
-    {Margin_mode_type_2, Discount_margin.meaning, Discount_margin.label},
-    {Number(Return_type::Simple_yield), Simple_yield, "simple_yield"},
-    {Number(Return_type::Current_yield_clean), Current_yield_clean, "current_yield_clean"},
-    {Number(Return_type::Current_yield_dirty), Current_yield_dirty, "current_yield_dirty"},
+    {Number(Return_type::Yield_to_maturity(0)), Yield_annual, "yield_annual", Unit::Percent},
+    {Number(Return_type::Yield_to_maturity(1)), Yield_semiannual, "yield_semiannual", Unit::Percent},
+    {Number(Return_type::Money_market_yield), Money_market_yield, "money_market_yield", Unit::Percent},
+    {Margin_mode_type_2, Discount_margin.meaning, Discount_margin.label, Discount_margin.unit},
+    {Number(Return_type::Simple_yield), Simple_yield, "simple_yield", Unit::Percent},
+    {Number(Return_type::Current_yield_clean), Current_yield_clean, "current_yield_clean", Unit::Percent},
+    {Number(Return_type::Current_yield_dirty), Current_yield_dirty, "current_yield_dirty", Unit::Percent},
     {Number(Return_type::Not_implemented), "none: the message \"Returntype 6 not implemented\" and an empty result"},
-    {Number(Return_type::Clean_price), Clean_price, "clean_price"},
-    {Number(Return_type::Dirty_price), Dirty_price, "dirty_price"},
-    {Number(Return_type::Macaulay_duration), "Macaulay duration", "macaulay_duration"},
-    {Number(Return_type::Modified_duration(0)), "modified duration, annual compounding", "modified_duration_annual"},
+    {Number(Return_type::Clean_price), Clean_price, "clean_price", Unit::Price},
+    {Number(Return_type::Dirty_price), Dirty_price, "dirty_price", Unit::Price},
+    {Number(Return_type::Macaulay_duration), "Macaulay duration", "macaulay_duration", Unit::Years},
+    {Number(Return_type::Modified_duration(0)), "modified duration, annual compounding", "modified_duration_annual", Unit::Years},
     {Number(Return_type::Price_change_per_point(0)), "price change per percentage point, annual compounding",
-     "price_change_per_point_annual"},
+     "price_change_per_point_annual", Unit::Amount},
     {Number(Return_type::Modified_duration(1)), "modified duration, semi-annual compounding",
-     "modified_duration_semiannual"},
+     "modified_duration_semiannual", Unit::Years},
     {Number(Return_type::Price_change_per_point(1)), "price change per percentage point, semi-annual compounding",
-     "price_change_per_point_semiannual"},
-    {Number(Return_type::Convexity(0)), "convexity, annual compounding", "convexity_annual"},
+     "price_change_per_point_semiannual", Unit::Amount},
+    {Number(Return_type::Convexity(0)), "convexity, annual compounding", "convexity_annual", Unit::Years_squared},
     {Number(Return_type::Convexity_price_change(0)),
-     "price change from convexity per percentage point, annual compounding", "convexity_price_change_annual"},
-    {Number(Return_type::Convexity(1)), "convexity, semi-annual compounding", "convexity_semiannual"},
+     "price change from convexity per percentage point, annual compounding", "convexity_price_change_annual", Unit::Amount},
+    {Number(Return_type::Convexity(1)), "convexity, semi-annual compounding", "convexity_semiannual", Unit::Years_squared},
     {Number(Return_type::Convexity_price_change(1)),
-     "price change from convexity per percentage point, semi-annual compounding", "convexity_price_change_semiannual"},
+     "price change from convexity per percentage point, semi-annual compounding", "convexity_price_change_semiannual", Unit::Amount},
     {"18 to 27", "none: 0"},  // the return types after the risk figures
 };
 
@@ -195,12 +195,15 @@ constexpr Code_table Tables[] = {
      "Codes 2, 3 and 4 step calendar days, every other code twelve 30-day months. Year fractions are single-precision "
      "except under 4 and 5."},
     {Calendar_code, "The combined calendar code of Cashflow: 10 * compounding + calendar convention",
-     Calendar_code_digits, "12: actual/360, accrued interest compounded once a year; 3: actual/365, simple accrual."},
+     Calendar_code_digits,
+     "12: actual/360, accrued interest compounded once a year; 3: actual/365, simple accrual. A day-count label "
+     "(act/365, ...) stands for its code with simple accrual.",
+     Day_counts},
     {Bond_types, "Bond types of Cashflow", Bond_type_codes,
      "Whatever the type, the last payment row repays all that is still outstanding."},
     {Business_days, "Business-day conventions (bus_day_con): where a date on a non-business day moves",
      Business_day_codes},
-    {Weekends, "Weekend codes (sat_sun)", Weekend_codes},
+    {Weekends, "Weekend codes (sat_sun); a label names the days that are no business days", Weekend_codes},
     {Month_end_words, "End-of-month option words (eom_con)", Month_end_word_codes},
     {Ex_dividend, "The ex-dividend rule of Cashflow (xd_date): ex-dividend, the next coupon goes to the seller",
      Ex_dividend_codes},
@@ -209,7 +212,9 @@ constexpr Code_table Tables[] = {
      "(clean_price, yield_semiannual, ...)."},
     {Return_types, "Return types: the key figures a request asks for, with their labels", Return_type_codes,
      "A return type is rounded to a whole number, halves to even; outside 0 to 27 the call fails with error 9. With "
-     "btype=5 the return types start in column 6 of drate, not 4."},
+     "btype=5 the return types start in column 6 of drate, not 4. The units are those of value, portfolio and "
+     "Python, which price per 100 nominal and give amounts for the holding; from call, batch and the automation "
+     "server prices and amounts are in the cash-flow table's units, for face_val."},
     {Request, "The key-figure request drate: a one-row table [[...]]", Request_cells,
      "A list [a, b, ...] is no request: write its one row as a table, drate=[[a, b, ...]]."},
     {Rate_table, "A rate that changes in steps (fst_rate, sub_rates): one number, or a table of rows [key, rate]",
@@ -433,7 +438,7 @@ std::optional<Key_figure> Return_type_figure(int return_type, bool margin_mode) 
         return code.value == value && !code.label.empty();
     });
     if (found == values.end()) return std::nullopt;
-    return Key_figure{found->label, found->meaning};
+    return Key_figure{found->label, found->meaning, found->unit};
 }
 
 Key_figure Horizon_figure() { return Horizon_value; }
@@ -453,7 +458,7 @@ std::optional<int> Code_number(std::string_view value) {
 bool Names_figure(int return_type, std::string_view label) {
     for (const bool margin_mode : {false, true}) {
         const auto figure = Return_type_figure(return_type, margin_mode);
-        if (figure && figure->label == label) return true;
+        if (figure && Same_name(figure->label, label)) return true;
     }
     return false;
 }
@@ -464,9 +469,38 @@ std::optional<int> Driving_type_named(std::string_view price_type) {
     for (const Code_meaning& code : Driving_type_codes) {
         const std::optional<int> driving_type = Code_number(code.value);
         if (!driving_type) continue;
-        if ((!code.label.empty() && code.label == price_type) || Names_figure(*driving_type, price_type))
+            if ((!code.label.empty() && Same_name(code.label, price_type)) || Names_figure(*driving_type, price_type))
             return driving_type;
     }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> Code_labels(const Code_table& table) {
+    const Code_table& labelled = table.label_table.empty() ? table : *Find_code_table(table.label_table);
+    std::vector<std::string_view> labels;
+    for (const Code_meaning& code : labelled.values)
+        if (!code.label.empty()) labels.push_back(code.label);
+    if (labelled.name == Driving_types)
+        for (const Code_meaning& code : labelled.values)
+            if (const auto driving_type = Code_number(code.value))
+                for (const bool margin_mode : {false, true})
+                    if (const auto figure = Return_type_figure(*driving_type, margin_mode);
+                        figure && std::find(labels.begin(), labels.end(), figure->label) == labels.end())
+                        labels.push_back(figure->label);
+    return labels;
+}
+
+std::optional<std::string_view> Code_value_labelled(const Code_table& table, std::string_view label) {
+    const Code_table& labelled = table.label_table.empty() ? table : *Find_code_table(table.label_table);
+    if (labelled.name == Driving_types) {
+        const auto driving_type = Driving_type_named(label);
+        if (!driving_type) return std::nullopt;
+        return Number(*driving_type);
+    }
+    if (Same_name(label, Discount_margin.label) && labelled.name == Return_types)
+        return Number(Return_type::Money_market_yield);
+    for (const Code_meaning& code : labelled.values)
+        if (!code.label.empty() && Same_name(code.label, label)) return code.value;
     return std::nullopt;
 }
 

@@ -12,6 +12,8 @@
 
 #include "calls.h"
 #include "cashflow_output.h"
+#include "key_figures.h"
+#include "labels.h"
 #include "portfolio.h"
 #include "portfolio_run.h"
 #include "reference.h"
@@ -40,8 +42,9 @@ void Check_output() {
 class Formatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App* app, std::string name) const override {
-        if (app->get_name() != "call") return CLI::Formatter::make_usage(app, name);
-        return "Usage: " + name + " [OPTIONS] METHOD ARG...\n";
+        if (app->get_name() == "call") return "Usage: " + name + " [OPTIONS] METHOD ARG...\n";
+        if (app->get_name() == "value") return "Usage: " + name + " [OPTIONS] NAME=VALUE...\n";
+        return CLI::Formatter::make_usage(app, name);
     }
 };
 
@@ -52,6 +55,7 @@ struct Command_line {
                  "fendrel"};
     CLI::App* methods;
     CLI::App* codes;
+    CLI::App* value;
     CLI::App* call;
     CLI::App* batch;
     CLI::App* portfolio;
@@ -77,9 +81,13 @@ struct Command_line {
         for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
         // One example a paragraph, so that the manual page made from this help keeps them apart.
         app.footer("Examples:\n"
-                   "  fendrel call KXNumber_of_days 2001-03-01 2001-02-01 2\n\n"
-                   "  fendrel call Cashflow settlement=2001-03-01 maturity=2005-06-15 btype=1 fst_rate=5 cpy=2\n\n"
-                   "  fendrel help Cashflow\n\n"
+                   "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2\n\n"
+                   "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2 "
+                   "price=97.25\n\n"
+                   "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2 "
+                   "price=4.5 price_type=yield figures=clean_price\n\n"
+                   "  fendrel call KXNumber_of_days 2001-03-01 2001-02-01 act/360\n\n"
+                   "  fendrel help value\n\n"
                    "Exit status: 0 success, 1 the call failed (error N: description on standard error), 2 a usage "
                    "error, 3 the input could not be read or the output not written.");
     }
@@ -90,13 +98,25 @@ struct Command_line {
             ->type_name("");
         codes = app.add_subcommand("codes", "The code tables, or one table's values and what they mean");
         codes->add_option("NAME", name, "A code table, or a parameter that takes one")->type_name("");
+        Add_value();
         Add_call();
         batch = app.add_subcommand("batch", "Calls read as JSON lines on standard input, answered line by line");
         batch->add_option("--max-line-bytes", max_line_bytes,
                           "Lines over N bytes are refused unread, " + std::to_string(Default_max_line_bytes) +
                               " by default")
             ->type_name("N");
-        batch->footer("A request: {\"method\": \"KXNumber_of_days\", \"args\": [V, ...], \"named\": {\"name\": V}}");
+        batch->footer(
+            "A request, one a line: {\"method\": \"KXNumber_of_days\", \"args\": [V, ...], \"named\": {\"name\": V}}\n"
+            "Codes are numbers here (labels are for value, call and portfolio). A value V:\n"
+            "  {\"vt\":\"Empty\"}  {\"vt\":\"Null\"}  {\"vt\":\"I2\",\"value\":5}  {\"vt\":\"I4\",\"value\":70000}\n"
+            "  {\"vt\":\"R4\",\"value\":0.25}  {\"vt\":\"R8\",\"value\":1.5}  {\"vt\":\"Bool\",\"value\":true}\n"
+            "  {\"vt\":\"Date\",\"value\":36951}, {\"vt\":\"Date\",\"text\":\"2001-03-01\"} (both: they must agree)\n"
+            "  {\"vt\":\"String\",\"value\":\"eom\"}  {\"vt\":\"Error\",\"value\":-2147352572} (an omitted argument)\n"
+            "  {\"vt\":\"Array\",\"lbound\":[1,1],\"ubound\":[1,2],\"value\":[[V, V]]}\n"
+            "  or bare: 5, 1.5, true, null, \"eom\", [a, b] (from 0), [[a, b]] (a table from 1)\n"
+            "An answer, one a line: {\"result\": V, \"args\": [V, ...], \"messages\": [...]}, or {\"error\": "
+            "{\"number\": N,\n\"description\": \"...\"}, ...}, or {\"invalid\": \"reason\"} for a line that is no "
+            "request.");
         Add_portfolio();
         help = app.add_subcommand("help", "This help, a command's, or a method's parameters and what they mean");
         help->add_option("NAME", name, "A command or a method")->type_name("");
@@ -107,7 +127,6 @@ struct Command_line {
         portfolio =
             app.add_subcommand("portfolio", "Bonds read as CSV rows, valued on every processor, answered as CSV");
         portfolio->add_option("FILE", positions, "The positions, one bond a row; - for standard input")
-            ->required()
             ->type_name("");
         portfolio->add_option("--threads", threads, "Threads valuing rows, each with an object of its own; all "
                                                     "processors by default")
@@ -118,13 +137,24 @@ struct Command_line {
             ->type_name("LABELS");
         portfolio->add_flag("--quiet", quiet, "No progress line on standard error (shown only on a terminal)");
         portfolio->footer(
-            "The first line names the columns: Cashflow's parameters (fendrel help Cashflow), any of them in any "
-            "order,\nand id, carried to the output. Cells are literals as call takes them; an empty cell is a missing "
-            "argument.\nKey figures: a price column, with price_type (clean, dirty or yield; clean when empty) and "
-            "figures\n(labels, as --figures) where rows differ; or a drate column with the request itself.\nOutput: "
+            "The first line names the columns, parted by commas: the words of fendrel value (fendrel help value),\n"
+            "any of them in any order, and id, carried to the output. Cells are as value takes them; an empty cell\n"
+            "is a missing argument; a cell with commas is quoted (\"[[97.25, clean, false, yield_annual]]\").\n"
+            "Key figures: a price column, per 100 nominal, with price_type, figures, margin_rates, horizon_date\n"
+            "and simple_first_period where rows need them; or a drate column with the request itself.\nOutput: "
             "id, the figures under their labels (without a price or drate, the cash flows: id, date,\nredemption, "
             "interest, one line a payment row), error_number, error_description, messages. A row\nthat fails or "
             "cannot be read has its reason there and never stops the others; the output keeps the\ninput's order.");
+    }
+
+    void Add_value() {
+        value = app.add_subcommand("value", "One bond by names: its cash flows, or its key figures at a price");
+        value->prefix_command();  // the words are taken as they stand
+        value->add_flag("--json", json, "The same as --format json");
+        value->add_option("--format", format, "An aligned table (the default), JSON or CSV (as portfolio writes it)")
+            ->check(CLI::IsMember({"table", "json", "csv"}).description(""))
+            ->type_name("table|json|csv");
+        value->footer(Value_words_help());
     }
 
     void Add_call() {
@@ -138,11 +168,13 @@ struct Command_line {
                      "Literals: missing (an omitted argument), empty, null, true, false, 42, 5.25, 2001-03-01,\n"
                      "2001-03-01T12:00:00, \"eom\" (with the quotes), i2:N, i4:N, r4:X, r8:X, date:SERIAL, "
                      "error:CODE,\nstr:TEXT, [a, b] (a list from 0), [[a, b], [c, d]] (a table, rows first, from 1).\n"
+                     "A code may be given by its label, in any case: btype=bullet, bus_day_con=modified_following,\n"
+                     "'drate=[[97.25, clean, false, yield_annual]]' (fendrel codes NAME lists them).\n"
                      "fendrel help METHOD lists a method's parameters.");
     }
 };
 
-// An argument of call that names its parameter: NAME=literal.
+// An argument that names its parameter: NAME=literal.
 bool Is_named(const std::string& arg) {
     auto eq = arg.find('=');
     if (eq == std::string::npos || eq == 0) return false;
@@ -156,26 +188,91 @@ bool Asks_for_help(const std::vector<std::string>& words) {
     return std::any_of(words.begin(), words.end(), [](const std::string& w) { return w == "--help" || w == "-h"; });
 }
 
-// words: the method, then its arguments, as they stand after call's options.
-int Call_command(const std::vector<std::string>& words, const std::string& format) {
+// The words with --json, --format F and --format=F taken out wherever they stand: a person
+// adds them at the end as often as at the front.
+std::vector<std::string> Without_options(const std::vector<std::string>& words, std::string& format) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--json") {
+            format = "json";
+            continue;
+        }
+        const bool joined = words[i].starts_with("--format=");
+        if (!joined && words[i] != "--format") {
+            kept.push_back(words[i]);
+            continue;
+        }
+        if (!joined && i + 1 == words.size()) throw Usage_error("--format needs table, json or csv");
+        format = joined ? words[i].substr(std::string("--format=").size()) : words[++i];
+        if (format != "table" && format != "json" && format != "csv")
+            throw Usage_error("--format takes table, json or csv, not " + Quoted_input(format));
+    }
+    return kept;
+}
+
+// NAME = VALUE, NAME= VALUE or NAME =VALUE: the shell made words of what is one.
+void Check_spacing(const std::vector<std::string>& words, std::size_t i) {
+    const std::string& word = words[i];
+    const bool bare_equals = word.starts_with('=');
+    const bool empty_value = Is_named(word) && word.back() == '=' && i + 1 < words.size();
+    if (!bare_equals && !empty_value) return;
+    const std::string name = bare_equals && i > 0 ? words[i - 1] : word.substr(0, word.find('='));
+    const std::string value = bare_equals && word.size() > 1 ? word.substr(1) : i + 1 < words.size() ? words[i + 1] : "";
+    throw Usage_error("NAME=VALUE is one word, without spaces around '=': " + Quoted_input(name + "=" + value));
+}
+
+// A word of value or of a portfolio's header that is no Cashflow argument: the words of value.
+bool Is_position_word(std::string_view name) {
+    return std::any_of(std::begin(Portfolio::Own_columns), std::end(Portfolio::Own_columns),
+                       [&](const Portfolio::Own_column& c) { return Same_name(c.name, name); });
+}
+
+const std::string Value_example =
+    "fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2 price=97.25";
+
+// The arguments of a call from its words: positional ones, then NAME=literal.
+std::vector<Variant> Call_arguments(const Method_entry& method, const std::vector<std::string>& words) {
+    std::vector<Variant> positional;
+    Named_arguments named;
+    for (std::size_t i = 0; i < words.size(); ++i) Check_spacing(words, i);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (Is_named(words[i])) {
+            const auto eq = words[i].find('=');
+            const std::string name = words[i].substr(0, eq);
+            std::size_t parameter = 0;
+            try {
+                parameter = Parameter_index(method, name);
+            } catch (const Usage_error& e) {
+                if (method.name != "Cashflow" || !Is_position_word(name)) throw;
+                throw Usage_error(std::string(e.what()) + "; " + name + " is a word of fendrel value: " + Value_example);
+            }
+            named.emplace_back(name, Parse_argument(method, parameter, words[i].substr(eq + 1)));
+        } else {
+            if (!named.empty()) throw Usage_error("positional argument after a named one: " + Quoted_input(words[i]));
+            positional.push_back(positional.size() < method.params.size()
+                                     ? Parse_argument(method, positional.size(), words[i])
+                                     : Parse_literal(words[i]));
+        }
+    }
+    return Arrange_arguments(method, std::move(positional), named);
+}
+
+void Print_hints(const std::vector<std::string>& hints) {
+    for (const std::string& hint : hints) std::cerr << "hint: " << hint << '\n';
+}
+
+// words: the method, then its arguments and any options, as they stand after call's options.
+int Call_command(const std::vector<std::string>& all_words, std::string format) {
+    if (all_words.empty()) throw Usage_error("call needs a method name");
+    const std::vector<std::string> words = Without_options(all_words, format);
     if (words.empty()) throw Usage_error("call needs a method name");
     const Method_entry& method = Method_named(words.front());
     if (Asks_for_help(words)) {
         std::cout << Method_help(method);
         return Exit_success;
     }
-    std::vector<Variant> positional;
-    Named_arguments named;
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        if (Is_named(words[i])) {
-            auto eq = words[i].find('=');
-            named.emplace_back(words[i].substr(0, eq), Parse_literal(words[i].substr(eq + 1)));
-        } else {
-            if (!named.empty()) throw Usage_error("positional argument after a named one: " + Quoted_input(words[i]));
-            positional.push_back(Parse_literal(words[i]));
-        }
-    }
-    auto args = Arrange_arguments(method, std::move(positional), named);
+    auto args = Call_arguments(method, std::vector<std::string>(words.begin() + 1, words.end()));
+    const std::vector<std::string> advice = Advice(method, args);
     const bool as_json = format == "json";
     std::function<void(const std::string&)> sink;
     if (!as_json) sink = [](const std::string& text) { std::cerr << "message: " << text << std::endl; };
@@ -188,8 +285,102 @@ int Call_command(const std::vector<std::string>& words, const std::string& forma
                                       : Format_table_result(method, *outcome.result, outcome.args));
     } else {
         std::cerr << "error " << outcome.error->number() << ": " << outcome.error->what() << '\n';
-        for (const std::string& hint : Hints(outcome)) std::cerr << "hint: " << hint << '\n';
+        Print_hints(Hints(outcome));
     }
+    if (!as_json) Print_hints(advice);
+    return outcome.result ? Exit_success : Exit_call_failed;
+}
+
+// value's words as a one-row portfolio: a header of their names and a record of their values.
+struct Position {
+    std::vector<std::string> header;
+    Csv_record record;
+    std::optional<std::vector<std::string>> figures;
+};
+
+Position Position_of(const std::vector<std::string>& words) {
+    Position position;
+    for (std::size_t i = 0; i < words.size(); ++i) Check_spacing(words, i);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!Is_named(words[i]))
+            throw Usage_error("value takes NAME=VALUE words; " + Quoted_input(words[i]) + " names nothing");
+        const auto eq = words[i].find('=');
+        std::string name = words[i].substr(0, eq), text = words[i].substr(eq + 1);
+        if (Same_name(name, "figures")) {
+            position.figures = Figure_list(text);
+            continue;
+        }
+        position.header.push_back(std::move(name));
+        position.record.cells.push_back(std::move(text));
+    }
+    position.record.cell_count = position.record.cells.size();
+    return position;
+}
+
+// "figures": {"label": value, ...} and the messages, or the cash-flow response of call.
+void Write_value_json(const Portfolio& portfolio, const Row_answer& answer) {
+    Json_writer out(std::cout);
+    out.Text("{\"figures\":{");
+    const std::vector<std::string> labels = portfolio.Figure_column_labels();
+    bool first = true;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (!answer.figures[i]) continue;
+        out.Text(first ? "" : ",");
+        first = false;
+        out.String(labels[i]);
+        out.Text(":");
+        out.Real(To_double(*answer.figures[i]));
+    }
+    out.Text("},\"messages\":[");
+    for (std::size_t i = 0; i < answer.messages.size(); ++i) {
+        out.Text(i ? "," : "");
+        out.String(answer.messages[i]);
+    }
+    out.Text("]}");
+}
+
+// One line a figure: its label, its unit, its value.
+std::string Figure_table(const Portfolio& portfolio, const Row_answer& answer) {
+    const std::vector<std::string> labels = portfolio.Figure_column_labels();
+    Lines lines;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (answer.figures[i])
+            lines.push_back({labels[i], std::string(Figure_unit(labels[i])), Format_table_cell(*answer.figures[i])});
+    return Aligned(lines, 2);
+}
+
+int Value_command(const std::vector<std::string>& all_words, std::string format) {
+    const std::vector<std::string> words = Without_options(all_words, format);
+    if (Asks_for_help(words) || words.empty()) throw Usage_error("value needs NAME=VALUE words (fendrel help value)");
+    Position position = Position_of(words);
+    const Portfolio portfolio(position.header, position.figures);
+    Portfolio::Row_valuer valuer(portfolio);
+    const Row_answer answer = valuer.Answer(position.record, 1);
+    if (!answer.outcome) throw Usage_error(answer.invalid);
+    const Call_outcome& outcome = *answer.outcome;
+    if (format == "csv") {
+        std::string out = portfolio.Output_header();
+        portfolio.Write(answer, out);
+        std::cout << out;
+    } else if (format == "json" && portfolio.values_figures() && outcome.result) {
+        Write_value_json(portfolio, answer);
+        std::cout << '\n';
+    } else if (format == "json") {
+        Write_response(std::cout, Call_outcome{outcome.method, outcome.result, outcome.error, outcome.args,
+                                               answer.messages});
+        std::cout << '\n';
+    } else {
+        for (const std::string& message : answer.messages) std::cerr << "message: " << message << '\n';
+        if (outcome.result)
+            std::cout << (portfolio.values_figures() ? Figure_table(portfolio, answer)
+                                                     : Format_table_result(*outcome.method, *outcome.result, outcome.args));
+    }
+    if (!outcome.result && format != "json") {
+        std::cerr << "error " << outcome.error->number() << ": " << outcome.error->what() << '\n';
+        Print_hints(Hints(outcome));
+    }
+    if (!answer.invalid.empty()) throw Usage_error(answer.invalid);
+    if (format != "json") Print_hints(Advice(*outcome.method, portfolio.Call_of(position.record).args));
     return outcome.result ? Exit_success : Exit_call_failed;
 }
 
@@ -224,6 +415,8 @@ Input_file Open_positions(const std::string& path) {
 }
 
 int Portfolio_command(const Command_line& line) {
+    if (line.positions.empty())
+        throw Usage_error("portfolio needs FILE, the positions' CSV file, or - to read them from standard input");
     const Input_file input = Open_positions(line.positions);
     Portfolio_options options;
     options.threads = line.threads;
@@ -273,6 +466,7 @@ int Run(Command_line& line) {
         std::cout << (line.name.empty() ? Code_table_list() : Code_table_text(Code_table_named(line.name)));
         return Exit_success;
     }
+    if (line.value->parsed()) return Value_command(line.value->remaining(), line.json ? "json" : line.format);
     if (line.call->parsed()) return Call_command(line.call->remaining(), line.json ? "json" : line.format);
     if (line.batch->parsed()) return Batch_command(Max_line_bytes(line.max_line_bytes));
     if (line.portfolio->parsed()) return Portfolio_command(line);

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "portfolio.h"
 #include "variant_text.h"
 
 namespace fendrel {
@@ -47,12 +48,16 @@ std::string Described(const Parameter_meaning& p) {
     return std::string(p.description) + (p.codes.empty() ? "" : " (fendrel codes " + std::string(p.codes) + ")");
 }
 
-// The values of a code table, as lines indented by `indent`, and its note.
+// The values of a code table, as lines indented by `indent`: the value, its label, a key
+// figure's unit, the meaning; then the note.
 std::string Code_lines(const Code_table& table, const std::string& indent) {
     Lines lines;
-    for (const Code_meaning& code : table.values)
-        lines.push_back({indent + std::string(code.value), std::string(code.meaning), std::string(code.label)});
-    std::string text = Aligned(lines, 3);
+    for (const Code_meaning& code : table.values) {
+        lines.push_back({indent + std::string(code.value), std::string(code.label)});
+        if (!code.unit.empty() || table.name == "return_type") lines.back().push_back(std::string(code.unit));
+        lines.back().push_back(std::string(code.meaning));
+    }
+    std::string text = Aligned(lines, 4);
     if (!table.note.empty()) text += indent + std::string(table.note) + "\n";
     return text;
 }
@@ -80,14 +85,18 @@ std::string Markdown_method(const Method_entry& method) {
 }
 
 std::string Markdown_code_table(const Code_table& table) {
-    bool labelled = false;
-    for (const Code_meaning& code : table.values) labelled = labelled || !code.label.empty();
-    const std::string_view head =
-        labelled ? "| value | meaning | label |\n|---|---|---|\n" : "| value | meaning |\n|---|---|\n";
+    bool labelled = false, with_units = false;
+    for (const Code_meaning& code : table.values) {
+        labelled = labelled || !code.label.empty();
+        with_units = with_units || !code.unit.empty();
+    }
+    std::string head = std::string("| value |") + (labelled ? " label |" : "") + (with_units ? " unit |" : "") +
+                       " meaning |\n|---|" + (labelled ? "---|" : "") + (with_units ? "---|" : "") + "---|\n";
     std::string text = Joined({"#### `", table.name, "`: ", table.title, "\n\n", head});
     for (const Code_meaning& code : table.values) {
         const std::string label = code.label.empty() ? "" : Joined({"`", code.label, "`"});
-        text += Joined({"| ", code.value, " | ", code.meaning, labelled ? " | " : "", label, " |\n"});
+        text += Joined({"| ", code.value, " | ", labelled ? label + " | " : "",
+                        with_units ? std::string(code.unit) + " | " : "", code.meaning, " |\n"});
     }
     if (!table.note.empty()) text += Joined({"\n", table.note, "\n"});
     return text + "\n";
@@ -148,6 +157,24 @@ const Code_table& Code_table_named(const std::string& name) {
         for (const Parameter_meaning& p : method.params)
             if (!p.codes.empty()) names.push_back(p.name);
     throw Usage_error("no code table " + Quoted_input(name) + Did_you_mean(name, names) + " (fendrel codes lists them)");
+}
+
+std::string Value_words_help() {
+    const Method_entry& cashflow = *Find_method("Cashflow");
+    std::string parameters;
+    for (const Parameter& p : cashflow.params) parameters.append(parameters.empty() ? "" : ", ").append(p.name);
+    Lines lines;
+    for (const Portfolio::Own_column& column : Portfolio::Own_columns)
+        if (column.kind != Portfolio::Column_kind::Id)
+            lines.push_back({"  " + std::string(column.name), std::string(column.meaning)});
+    return Joined({"Words, NAME=VALUE, in any order; the columns of fendrel portfolio are the same:\n  Cashflow's "
+                   "parameters (fendrel help Cashflow): ",
+                   parameters, "\n", Aligned(lines, 2),
+                   "Values are literals as call takes them; a code may be given by its label (btype=bullet,\n"
+                   "cal_conv=act/365, bus_day_con=modified_following; fendrel codes NAME lists them).\n"
+                   "Without a price: the cash flows. With one: the key figures, by default ",
+                   Joined(Default_figures, ", "), ".\nPrices are per 100 nominal whatever face_val; amounts (price "
+                   "changes, horizon_value) are for the\nholding of face_val.\n"});
 }
 
 std::string Markdown_reference() {

@@ -19,6 +19,9 @@ std::string Code_table_text(const Code_table& table);  // its values and their m
 // error that suggests the nearest.
 const Code_table& Code_table_named(const std::string& name);
 
+// The words of fendrel value and the columns of a portfolio, for their help.
+std::string Value_words_help();
+
 // The methods and the code tables in Markdown: the README's reference section.
 std::string Markdown_reference();
 

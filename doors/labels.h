@@ -1,0 +1,29 @@
+// Codes by their labels: where a person types a method's argument as text, a bare word may
+// name a code of the parameter's code table (btype=bullet, bus_day_con=modified_following,
+// drate=[[97.25, clean, false, yield_annual]]). The automation contract keeps the numbers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fendrel/dispatch.h"
+#include "fendrel/meanings.h"
+#include "variant_text.h"
+
+namespace fendrel {
+
+// The code a label names in a table, as the engine takes it: a 16-bit integer, or the option
+// word as a string; the label compared without regard to case. None for any other text.
+std::optional<Variant> Code_labelled(const Code_table& table, std::string_view label);
+
+// The labels of a table as a bare word of a literal reads them; a word that is no label
+// fails with what the table's labels are, and the nearest.
+Word_meaning Labels_of(const Code_table& table);
+
+// One argument of a method from its literal text, with the labels of the parameter's codes.
+// A literal that cannot be read fails with an Input_error that names the parameter and says
+// what it takes.
+Variant Parse_argument(const Method_entry& method, std::size_t parameter, const std::string& text);
+
+}  // namespace fendrel
