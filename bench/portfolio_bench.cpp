@@ -52,7 +52,7 @@ Run_time Bare_engine(const std::string& book, std::size_t& bonds) {
         std::vector<std::vector<Variant>> calls;
         while (calls.size() < Rows_per_part && (more = reader.Next(record))) {
             try {
-                calls.push_back(portfolio.Arguments(record));
+                calls.push_back(portfolio.Call_of(record).args);
             } catch (const Row_fault&) {
                 // no call: nothing to time
             }

@@ -196,7 +196,8 @@ Variant Tagged_date(json& j) {
     const double serial = Real(j["value"], "Date");
     if (serial < Min_serial_date || serial >= Max_serial_date + 1) Bad("Date outside 100..9999");
     if (j.contains("text") && Date_text(j["text"]) != serial)
-        Bad("Date value " + Format_double(serial) + " and text " + Quoted_input(j["text"].dump()) + " disagree");
+        Bad("Date value and text disagree: the value is " + Format_date(serial) + ", the text " +
+            Quoted_input(j["text"].get_ref<const std::string&>()));
     return Variant::Date(serial);
 }
 

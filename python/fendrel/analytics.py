@@ -6,7 +6,7 @@ import math
 import pandas as pd
 
 from . import _core
-from ._values import Empty, Missing
+from ._values import I2, I4, R4, R8, Empty, Missing
 from .automation import Fendrel
 
 # The labels of the return types, apart and in margin mode, where 2 is the discount margin.
@@ -14,6 +14,11 @@ _LABELS = _core.key_figure_labels(False)
 _MARGIN_LABELS = _core.key_figure_labels(True)
 _RETURN_TYPES = {label: return_type for labels in (_LABELS, _MARGIN_LABELS) for return_type, label in labels.items()}
 _PRICE_TYPES = [code["label"] for code in _core.code_table("driving_type")["values"] if code["label"]]
+# Figures in the unit "amount", which a price per 100 nominal gives for 100 nominal.
+_AMOUNT_FIGURES = frozenset(label for label in (*_RETURN_TYPES, _core.HORIZON_VALUE_LABEL)
+                            if _core.figure_unit(label) == _core.AMOUNT_UNIT)
+# Cashflow's parameters that take a code by its label (btype="bullet", cal_conv="act/365").
+_LABELLED_PARAMETERS = frozenset(_core.labelled_parameters("Cashflow"))
 
 DEFAULT_FIGURES = _core.DEFAULT_FIGURES
 FLOW_COLUMNS = ("date", "redemption", "interest")
@@ -26,10 +31,11 @@ def cashflows(settlement, maturity, **kw):
     """The cash flows of a bond as a DataFrame indexed by the rows of Cashflow's table: row 1
     the settlement date and minus the accrued interest (kind "settlement"), every further row
     with a date a payment (kind "payment"): its date, redemption and interest. Cells the table
-    leaves empty are NaN or None. kw: the other arguments of Cashflow, by name."""
+    leaves empty are NaN or None. kw: the other arguments of Cashflow, by name; a code may be
+    given by its label (btype="bullet", cal_conv="act/365", eom_con="eom")."""
     if "drate" in kw:
         raise TypeError("cashflows() takes no drate: key_figures() asks for key figures")
-    table = Fendrel().Cashflow(settlement, maturity, **kw)
+    table = Fendrel().Cashflow(settlement, maturity, **_codes_of_labels(kw))
     if not (isinstance(table, list) and len(table.lbound) == 2 and table.ubound[1] - table.lbound[1] == 2):
         raise TypeError(f"Cashflow returned {table!r}, not a cash-flow table")
     rows = [[None if cell is Empty else cell for cell in row] for row in table]
@@ -45,16 +51,24 @@ def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT
                 horizon_date=None, simple_first_period=False, **kw):
     """The key figures of a bond at a price, by label: {"yield_annual": ..., ...}.
 
+    price: per 100 nominal whatever face_val, as markets quote it; the bond is valued for 100
+    nominal, so a holding has the yield of its bond to the last bit. Prices (clean_price,
+    dirty_price) come per 100 nominal, the figures whose unit is "amount" (the price changes,
+    horizon_value; `fendrel codes return_type` lists the units) for the holding of face_val,
+    100 when left out. A face_val that is not a number is a ValueError.
     price_type: "clean", "dirty", "yield" (annual), or the key-figure label of a driving type
     ("yield_semiannual", ...), as `fendrel codes driving_type` lists them.
     figures: labels (or return type numbers) of the figures wanted.
     margin_rates: (first period rate, later rate) of a bond with btype=5, which returns the
     discount margin as "discount_margin".
     horizon_date: asks for the horizon value at that date instead ("horizon_value").
-    kw: the other arguments of Cashflow, by name."""
-    request, labels = key_figure_request(kw.get("btype"), price, price_type, figures, margin_rates, horizon_date,
+    kw: the other arguments of Cashflow, by name; a code may be given by its label
+    (btype="bullet", cal_conv="act/365", eom_con="eom"), an unknown label is a ValueError."""
+    bond = _codes_of_labels(kw)
+    holding = _holding(bond)
+    request, labels = key_figure_request(bond.get("btype"), price, price_type, figures, margin_rates, horizon_date,
                                          simple_first_period)
-    return _labelled(labels, Fendrel().Cashflow(settlement, maturity, drate=request, **kw))
+    return _for_holding(_labelled(labels, Fendrel().Cashflow(settlement, maturity, drate=request, **bond)), holding)
 
 
 def key_figure_request(btype, price, price_type="clean", figures=DEFAULT_FIGURES, margin_rates=None,
@@ -77,22 +91,58 @@ def value_portfolio(positions, figures=DEFAULT_FIGURES, price_type="clean"):
     error of a row that failed in error_number and error_description (its figures NaN) and
     the messages of each in messages. The index stays the positions' index.
 
-    Columns: Cashflow's parameters by name, and price with, where a row needs them,
-    price_type, margin_rates, horizon_date and simple_first_period as key_figures takes
-    them. An empty cell (None, NaN, NaT) is a missing argument. The calls run in the
-    engine on every processor, with the interpreter free for other threads."""
-    calls, labels = [], []
+    Columns: Cashflow's parameters by name, codes by number or by label, and price with,
+    where a row needs them, price_type, margin_rates, horizon_date and simple_first_period
+    as key_figures takes them. A price is per 100 nominal whatever face_val: prices come
+    per 100 nominal, amounts for the holding of face_val, as from key_figures. An empty
+    cell (None, NaN, NaT) is a missing argument. A request that cannot be made (an unknown
+    label, a face_val with a price that is not a number, ...) is a ValueError. The calls
+    run in the engine on every processor, with the interpreter free for other threads."""
+    calls, labels, holdings = [], [], []
     for position in positions.to_dict("records"):
-        bond = {name: value for name, value in position.items() if not _is_blank(value)}
+        bond = _codes_of_labels({name: value for name, value in position.items() if not _is_blank(value)})
         request = {column: bond.pop(column) for column in REQUEST_COLUMNS if column in bond}
         request.setdefault("price_type", price_type)
+        # Only a price is quoted per 100 nominal: a row without one keeps its face_val.
+        holdings.append(_holding(bond) if "price" in request else None)
         drate, row_labels = key_figure_request(bond.get("btype"), request.pop("price", Missing), figures=figures,
                                                **request)
         calls.append(((), {**bond, "drate": drate}))
         labels.append(row_labels)
-    records = [_record(row_labels, outcome) for row_labels, outcome in zip(labels, _core.call_many("Cashflow", calls))]
+    outcomes = _core.call_many("Cashflow", calls)
+    records = [_record(*row) for row in zip(labels, outcomes, holdings)]
     columns = list(dict.fromkeys(label for row_labels in labels for label in row_labels)) + list(ERROR_COLUMNS)
     return pd.DataFrame(records, index=positions.index, columns=columns).astype({"error_number": "Int64"})
+
+
+def _codes_of_labels(kw):
+    """The arguments with each label of a code replaced by the code (btype="bullet" by 1)."""
+    return {name: _core.code_of_label("Cashflow", name, value)
+            if isinstance(value, str) and name in _LABELLED_PARAMETERS else value
+            for name, value in kw.items()}
+
+
+def _holding(bond):
+    """The nominal held, taken out of a bond's arguments: the call is made for the engine's
+    default of 100 nominal, which the price is quoted per. None when face_val is left out."""
+    face_val = bond.pop("face_val", Missing)
+    if face_val is Missing:
+        return None
+    if isinstance(face_val, (I2, I4, R4, R8)):
+        face_val = face_val.value
+    # A bool is an int to Python, a flag to the engine.
+    if isinstance(face_val, bool) or not isinstance(face_val, (int, float)):
+        raise ValueError("face_val: a number, with a price (the price is per 100 nominal)")
+    return face_val
+
+
+def _for_holding(figures, holding):
+    """Figures of 100 nominal with the amounts scaled to the holding, as the command's doors
+    scale them, so that both agree to the bit."""
+    if holding is None:
+        return figures
+    return {label: float(value) * holding * 0.01 if label in _AMOUNT_FIGURES else value
+            for label, value in figures.items()}
 
 
 def _return_type(figure):
@@ -123,9 +173,9 @@ def _labelled(labels, result):
     return dict(zip(labels, result if isinstance(result, list) else [result]))
 
 
-def _record(labels, outcome):
+def _record(labels, outcome, holding):
     result, error, messages = outcome
-    record = _labelled(labels, result) if error is None else {}
+    record = _for_holding(_labelled(labels, result), holding) if error is None else {}
     number, description = error if error is not None else (None, None)
     record.update(error_number=number, error_description=description, messages=messages)
     return record

@@ -25,7 +25,9 @@ def cashflows(settlement, maturity, output=None, **kw):
 def price_yield(settlement, maturity, price, price_type="clean", output=None, span=3.0, points=61, **kw):
     """The clean price against the annually compounded yield, span percentage points either
     side of the bond's yield at the price, with the duration's tangent there.
-    kw: the other arguments of Cashflow, by name."""
+    kw: the other arguments of Cashflow, by name; the curve is per 100 nominal, as the price
+    is, whatever face_val."""
+    kw.pop("face_val", None)
     at_price = key_figures(settlement, maturity, price, price_type, _TANGENT_FIGURES, **kw)
     bond_yield, clean_price, change_per_point = (at_price[label] for label in _TANGENT_FIGURES)
     yields = [bond_yield - span + 2 * span * i / (points - 1) for i in range(points)]

@@ -13,6 +13,8 @@
 
 #include "calls.h"
 #include "fendrel/meanings.h"
+#include "key_figures.h"
+#include "labels.h"
 #include "portfolio.h"
 #include "portfolio_run.h"
 #include "values.h"
@@ -222,6 +224,39 @@ py::dict Labels(bool margin_mode) {
     return labels;
 }
 
+// The code table of a parameter when its codes have labels (btype, cal_conv, ...); else none.
+const Code_table* Labelled_codes(const Method_meaning& meaning, std::size_t parameter) {
+    const std::string_view codes = meaning.params[parameter].codes;
+    const Code_table* table = codes.empty() ? nullptr : Find_code_table(codes);
+    return table && !Code_labels(*table).empty() ? table : nullptr;
+}
+
+// The parameters of a method that take a code by its label, in order.
+py::list Labelled_parameters(const std::string& method_name) {
+    const Method_entry& method = Method_named(method_name);
+    const Method_meaning& meaning = *Find_method_meaning(method.name);
+    py::list names;
+    for (std::size_t i = 0; i < method.params.size(); ++i)
+        if (Labelled_codes(meaning, i)) names.append(method.params[i].name);
+    return names;
+}
+
+// The code a label names for a parameter of a method, as the engine takes it: btype "bullet"
+// is 1, eom_con "eom" the word "eom". A label of no code is an Input_error that names the
+// parameter, its labels and the nearest, as the command says it.
+py::object Code_of_label(const std::string& method_name, const std::string& parameter, const std::string& label) {
+    const Method_entry& method = Method_named(method_name);
+    const std::size_t index = Parameter_index(method, parameter);
+    const std::string name(method.params[index].name);
+    const Code_table* table = Labelled_codes(*Find_method_meaning(method.name), index);
+    if (!table) throw Input_error(name + " takes no code by its label");
+    try {
+        return From_variant(*Labels_of(*table)(label, {}), Value_classes::Load());
+    } catch (const Input_error& e) {
+        throw Input_error(name + ": " + e.what());
+    }
+}
+
 void Translate_exceptions() {
     py::register_exception_translator([](std::exception_ptr thrown) {
         try {
@@ -271,8 +306,16 @@ PYBIND11_MODULE(_core, module) {
                "The label of each return type of a key-ratio request that names a figure.");
     module.def("driving_type", &fendrel::Driving_type_named, "price_type"_a,
                "The driving type a price type names, or None.");
+    module.def("figure_unit", &fendrel::Figure_unit, "label"_a,
+               "The unit of the key figure of that label (AMOUNT_UNIT for amounts), or an empty text.");
+    module.def("labelled_parameters", &Labelled_parameters, "method"_a,
+               "The parameters of a method that take a code by its label, in order.");
+    module.def("code_of_label", &Code_of_label, "method"_a, "parameter"_a, "label"_a,
+               "The code a label names for a parameter of a method (case ignored); a ValueError for any other "
+               "label.");
     module.attr("MARGIN_BOND_TYPE") = fendrel::Margin_bond_type;
     module.attr("HORIZON_MARKER") = fendrel::Horizon_marker;
     module.attr("HORIZON_VALUE_LABEL") = fendrel::Horizon_figure().label;
+    module.attr("AMOUNT_UNIT") = fendrel::Unit::Amount;
     module.attr("DEFAULT_FIGURES") = py::tuple(py::cast(fendrel::Default_figures));
 }

@@ -1,10 +1,13 @@
-"""The pure-Python layer: the README bond as a DataFrame and by its key figures, a portfolio
-valued in one call agreeing with single calls, plots written to files, and the README's
-Python examples run as written."""
+"""The pure-Python layer: the README bond as a DataFrame and by its key figures, codes by
+their labels, holdings priced per 100 nominal as the command prices them, a portfolio valued
+in one call agreeing with single calls, plots written to files, and the README's Python
+examples run as written."""
 
 import datetime as dt
 import doctest
+import json
 import math
+import os
 import pathlib
 import subprocess
 import sys
@@ -26,6 +29,15 @@ README_FIGURES = {
     "convexity_annual": 17.872110948811216,
 }
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+COMMAND = os.environ["FENDREL_COMMAND"]
+# A holding of 1,000,000 nominal of a bond quoted at 108 (the command line's words for it below).
+HOLDING_BOND = {"settlement": dt.date(2026, 12, 16), "maturity": dt.date(2036, 12, 16), "btype": "bullet",
+                "fst_rate": 4, "cpy": 2}
+HOLDING_WORDS = ["settlement=2026-12-16", "maturity=2036-12-16", "btype=bullet", "fst_rate=4", "cpy=2",
+                 "face_val=1000000"]
+HOLDING = 1_000_000
+HOLDING_AMOUNTS = ("price_change_per_point_annual", "convexity_price_change_annual")
+HOLDING_FIGURES = ("yield_annual", "clean_price", *HOLDING_AMOUNTS)
 
 
 def test_cashflows_of_the_readme_bond():
@@ -53,6 +65,8 @@ KEY_FIGURES = [
     (98.5, "clean_price", ("clean_price", 8), {}, {"clean_price": 98.5, "dirty_price": 99.55555556714535}),
     (98.5, "clean", ("discount_margin", "yield_annual"), {"btype": 5, "margin_rates": (4, 4.5)},
      {"discount_margin": 0.8505585291549441, "yield_annual": 5.467033825011028}),
+    (98.5, "clean", ("discount_margin",), {"btype": "Margin_Bullet", "margin_rates": (4, 4.5)},
+     {"discount_margin": 0.8505585291549441}),
     (5, "yield", (), {"horizon_date": dt.date(2003, 1, 1)}, {"horizon_value": 10.399087755069544}),
 ]
 
@@ -70,6 +84,10 @@ BAD_REQUESTS = [
     ({"price_type": "macaulay_duration"}, ValueError, "no price type is named 'macaulay_duration'"),
     ({"btype": 5}, ValueError, "margin_rates go with btype=5"),
     ({"margin_rates": (4, 4.5)}, ValueError, "margin_rates go with btype=5"),
+    ({"btype": "bulet"}, ValueError, r"btype: bad literal 'bulet': not a number, nor a label of btype "
+                                     r"\(annual_table, bullet, .*\); did you mean bullet"),
+    ({"face_val": "1000000"}, ValueError, r"face_val: a number, with a price \(the price is per 100 nominal\)"),
+    ({"face_val": True}, ValueError, "face_val: a number"),
 ]
 
 
@@ -77,6 +95,57 @@ BAD_REQUESTS = [
 def test_key_figures_refuse_a_request_they_cannot_label(keywords, error, message):
     with pytest.raises(error, match=message):
         fendrel.key_figures(SETTLEMENT, MATURITY, 98.5, **{**README_BOND, **keywords})
+
+
+# (keywords with a code's label, the same with the code as the engine takes it)
+LABELLED_CODES = [
+    ({"btype": "bullet"}, {"btype": 1}),
+    ({"cal_conv": "ACT/365"}, {"cal_conv": 3}),
+    # A maturity at a month's end, where "eom" moves the coupon dates and any other word does not.
+    ({"maturity": dt.date(2005, 2, 28), "eom_con": "EOM"}, {"maturity": dt.date(2005, 2, 28), "eom_con": "eom"}),
+]
+
+
+@pytest.mark.parametrize("labelled, coded", LABELLED_CODES)
+def test_codes_by_their_labels(labelled, coded):
+    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND}
+    pd.testing.assert_frame_equal(fendrel.cashflows(**{**bond, **labelled}), fendrel.cashflows(**{**bond, **coded}))
+
+
+# A price per 100 nominal whatever face_val: (price, price type) of a clean price and of a yield.
+@pytest.mark.parametrize("price, price_type", [(108, "clean"), (3, "yield")])
+def test_a_holding_is_priced_per_100_nominal(price, price_type):
+    per_100 = fendrel.key_figures(price=price, price_type=price_type, figures=HOLDING_FIGURES, **HOLDING_BOND)
+    held = fendrel.key_figures(price=price, price_type=price_type, figures=HOLDING_FIGURES, face_val=HOLDING,
+                               **HOLDING_BOND)
+    amounts = {label: float(per_100[label]) * HOLDING * 0.01 for label in HOLDING_AMOUNTS}
+    assert held == {**per_100, **amounts}
+    assert fendrel.key_figures(price=price, price_type=price_type, figures=HOLDING_FIGURES,
+                               face_val=fendrel.R8(HOLDING), **HOLDING_BOND) == held
+    book = pd.DataFrame([{**HOLDING_BOND, "price": price, "price_type": price_type, "face_val": HOLDING}])
+    assert fendrel.value_portfolio(book, HOLDING_FIGURES).loc[0, list(HOLDING_FIGURES)].to_dict() == held
+
+
+def test_a_portfolio_refuses_a_face_val_that_is_no_number():
+    book = pd.DataFrame([{**HOLDING_BOND, "price": 108, "face_val": "1000000"}])
+    with pytest.raises(ValueError, match="face_val: a number, with a price"):
+        fendrel.value_portfolio(book)
+
+
+# (the command's words for the price, key_figures' keywords for the same)
+COMMAND_PRICES = [
+    (["price=108"], {"price": 108}),
+    (["price=3", "price_type=yield", "figures=" + ",".join(HOLDING_FIGURES)],
+     {"price": 3, "price_type": "yield", "figures": HOLDING_FIGURES}),
+]
+
+
+@pytest.mark.parametrize("words, keywords", COMMAND_PRICES)
+def test_key_figures_of_a_holding_agree_with_the_command(words, keywords):
+    command = subprocess.run([COMMAND, "value", *HOLDING_WORDS, *words, "--json"], capture_output=True, text=True,
+                             check=True)
+    expected = fendrel.key_figures(face_val=HOLDING, **HOLDING_BOND, **keywords)
+    assert json.loads(command.stdout)["figures"] == expected
 
 
 def test_portfolio_agrees_with_single_calls():
@@ -90,8 +159,9 @@ def test_portfolio_agrees_with_single_calls():
             {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, "sp": 3, "price": 98.5},
             {"settlement": SETTLEMENT, "maturity": MATURITY, "btype": 3, "fst_rate": 6, "price": 5.5,
              "price_type": "yield"},
+            {**HOLDING_BOND, "face_val": HOLDING, "price": 108},
         ],
-        index=["bullet", "annual", "margin", "bad grid", "annuity"],
+        index=["bullet", "annual", "margin", "bad grid", "annuity", "holding"],
     )
     valued = fendrel.value_portfolio(positions)
     for name, position in positions.iterrows():

@@ -239,6 +239,16 @@ If IsArray(figures) Then
     Check "key figures: dirty price", figures(2), CDbl(98.5) - cf(1, 3)
 End If
 
+' The request is read from row 1, column 1 on: one filled from index 0, or a list, has
+' no such cell.
+Dim zero_based(0, 4), wrong
+zero_based(0, 0) = 98.5: zero_based(0, 1) = 7: zero_based(0, 2) = False: zero_based(0, 3) = 7: zero_based(0, 4) = 8
+For Each wrong In Array(Array("a request filled from index 0", zero_based), _
+                        Array("a request as a list", Array(98.5, 7, False, 7, 8)))
+    figures = o.Cashflow(DateSerial(2001, 3, 1), DateSerial(2005, 6, 15), 1, 5, , , , , 2, , , , , , , wrong(1))
+    Check_error wrong(0), 9
+Next
+
 Dim row_holder: Set row_holder = New Holder
 row_holder.Data = request
 figures = Empty: figures = o.Cashflow(DateSerial(2001, 3, 1), DateSerial(2005, 6, 15), 1, 5, , , , , 2, , , , , , , row_holder)

@@ -93,12 +93,12 @@ struct Command_line {
     }
 
     void Add_commands() {
+        Add_value();
         methods = app.add_subcommand("methods", "The methods, or one method's parameters and what they mean");
         methods->add_option("METHOD", name, "A method, as fendrel methods lists them (case-insensitive)")
             ->type_name("");
         codes = app.add_subcommand("codes", "The code tables, or one table's values and what they mean");
         codes->add_option("NAME", name, "A code table, or a parameter that takes one")->type_name("");
-        Add_value();
         Add_call();
         batch = app.add_subcommand("batch", "Calls read as JSON lines on standard input, answered line by line");
         batch->add_option("--max-line-bytes", max_line_bytes,
@@ -287,6 +287,7 @@ int Call_command(const std::vector<std::string>& all_words, std::string format) 
         std::cerr << "error " << outcome.error->number() << ": " << outcome.error->what() << '\n';
         Print_hints(Hints(outcome));
     }
+    std::cout.flush();  // the hints after the output they are about
     if (!as_json) Print_hints(advice);
     return outcome.result ? Exit_success : Exit_call_failed;
 }
@@ -306,6 +307,10 @@ Position Position_of(const std::vector<std::string>& words) {
             throw Usage_error("value takes NAME=VALUE words; " + Quoted_input(words[i]) + " names nothing");
         const auto eq = words[i].find('=');
         std::string name = words[i].substr(0, eq), text = words[i].substr(eq + 1);
+        if (std::any_of(position.header.begin(), position.header.end(),
+                        [&](const std::string& given) { return Same_name(given, name); }) ||
+            (position.figures && Same_name(name, "figures")))
+            throw Usage_error(Quoted_input(name) + " given twice");
         if (Same_name(name, "figures")) {
             position.figures = Figure_list(text);
             continue;
@@ -349,9 +354,14 @@ std::string Figure_table(const Portfolio& portfolio, const Row_answer& answer) {
     return Aligned(lines, 2);
 }
 
-int Value_command(const std::vector<std::string>& all_words, std::string format) {
+// help: value's own, for value ... --help.
+int Value_command(const std::vector<std::string>& all_words, std::string format, const std::string& help) {
     const std::vector<std::string> words = Without_options(all_words, format);
-    if (Asks_for_help(words) || words.empty()) throw Usage_error("value needs NAME=VALUE words (fendrel help value)");
+    if (Asks_for_help(words)) {
+        std::cout << help;
+        return Exit_success;
+    }
+    if (words.empty()) throw Usage_error("value needs NAME=VALUE words (fendrel help value)");
     Position position = Position_of(words);
     const Portfolio portfolio(position.header, position.figures);
     Portfolio::Row_valuer valuer(portfolio);
@@ -380,6 +390,7 @@ int Value_command(const std::vector<std::string>& all_words, std::string format)
         Print_hints(Hints(outcome));
     }
     if (!answer.invalid.empty()) throw Usage_error(answer.invalid);
+    std::cout.flush();  // the hints after the output they are about
     if (format != "json") Print_hints(Advice(*outcome.method, portfolio.Call_of(position.record).args));
     return outcome.result ? Exit_success : Exit_call_failed;
 }
@@ -466,7 +477,8 @@ int Run(Command_line& line) {
         std::cout << (line.name.empty() ? Code_table_list() : Code_table_text(Code_table_named(line.name)));
         return Exit_success;
     }
-    if (line.value->parsed()) return Value_command(line.value->remaining(), line.json ? "json" : line.format);
+    if (line.value->parsed())
+        return Value_command(line.value->remaining(), line.json ? "json" : line.format, line.value->help("fendrel"));
     if (line.call->parsed()) return Call_command(line.call->remaining(), line.json ? "json" : line.format);
     if (line.batch->parsed()) return Batch_command(Max_line_bytes(line.max_line_bytes));
     if (line.portfolio->parsed()) return Portfolio_command(line);
