@@ -198,6 +198,18 @@ std::optional<std::size_t> Portfolio::Column_of(Column_kind kind) const {
     return place_of_[static_cast<std::size_t>(kind)];
 }
 
+std::vector<std::string> Portfolio::Notes() const {
+    const bool has_btype = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) {
+        return c.kind == Column_kind::Parameter && c.parameter == btype_;
+    });
+    const bool has_cpy = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) {
+        return c.kind == Column_kind::Parameter && method_.params[c.parameter].name == "cpy";
+    });
+    if (has_btype || (!has_cpy && !values_figures_)) return {};
+    return {"no btype column: every bond is the simple annual table (annual_table), one coupon a year, cpy ignored; "
+            "a btype column with bullet (or 1) asks for bullets"};
+}
+
 std::string Portfolio::Output_header() const {
     std::vector<std::string> middle;
     if (values_figures_)

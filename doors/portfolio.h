@@ -56,6 +56,10 @@ public:
     // Why a record with a longer cell is not read.
     static std::string Cell_too_long_reason();
 
+    // What the header suggests the book did not mean, one line each: a cpy or price column
+    // without a btype column, which makes every bond the simple annual table.
+    std::vector<std::string> Notes() const;
+
     // The first line of the output, with its newline.
     std::string Output_header() const;
 

@@ -201,6 +201,8 @@ void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, 
                      const Portfolio_options& options) {
     Csv_reader reader = Positions_reader(std::move(input));
     const Portfolio portfolio(Header(reader).cells, options.figures);
+    if (options.note)
+        for (const std::string& note : portfolio.Notes()) options.note(note);
     Write_output(out, portfolio.Output_header());
     const unsigned valuing_threads = options.threads ? options.threads : Processor_count();
     Ordered_batches batches(Batches_per_thread * valuing_threads);

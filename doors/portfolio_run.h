@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,6 +21,8 @@ struct Portfolio_options {
     // The number of the first row, the id of a row when there is no id column: a part of a
     // larger book counts on from the rows before it.
     std::size_t first_number = 1;
+    // Where what the header suggests a person did not mean goes, once, before any row.
+    std::function<void(const std::string&)> note;
 };
 
 // Reads the positions from input (input_bytes long when that is known) and writes the

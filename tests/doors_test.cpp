@@ -93,6 +93,12 @@ TEST(Doors, PortfolioFilesThatAreNoCommaSeparatedCsvSaySo) {
     EXPECT_NE(unquoted.out.find("10 cells where the header has 7; a cell with commas is quoted: "),
               std::string::npos)
         << unquoted.out;
+    const Outcome no_btype = Fendrel({"portfolio", "-"}, "settlement,maturity,fst_rate,cpy,price\n"
+                                                         "2026-12-16,2036-12-16,4,2,97.25\n");
+    EXPECT_EQ(no_btype.status, 0);
+    EXPECT_NE(no_btype.err.find("fendrel: note: no btype column: every bond is the simple annual table"),
+              std::string::npos)
+        << no_btype.err;
 }
 
 // A label gives the very call its code gives: the same arguments, result and messages.

@@ -433,6 +433,7 @@ int Portfolio_command(const Command_line& line) {
     options.threads = line.threads;
     if (line.portfolio->count("--figures")) options.figures = Figure_list(line.figures);
     options.progress = !line.quiet && isatty(STDERR_FILENO);
+    options.note = [](const std::string& note) { std::cerr << "fendrel: note: " << note << '\n'; };
     Value_portfolio(File_source(input.fd), input.bytes, std::cout, options);
     return Exit_success;
 }
