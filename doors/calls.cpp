@@ -125,9 +125,11 @@ std::string Return_type_hint(const Parameter_meaning& parameter, const Variant& 
     if (row.bounds()[0].lower != 1 || row.bounds()[1].lower != 1) return "";
     for (int32_t column = 4; column <= row.bounds()[1].upper; ++column) {
         const Variant& cell = row.at({1, column});
-        if (Is_plain_figure(cell) && (std::nearbyint(To_double(cell)) < 0 || std::nearbyint(To_double(cell)) > Return_type::Last))
-            return "return types run from 0 to " + std::to_string(Return_type::Last) + " (fendrel codes return_type); " +
-                   Format_literal(cell) + " in column " + std::to_string(column) + " is none";
+        if (Is_plain_figure(cell) &&
+            (std::nearbyint(To_double(cell)) < 0 || std::nearbyint(To_double(cell)) > Return_type::Last))
+            return "return types run from 0 to " + std::to_string(Return_type::Last) +
+                   " (fendrel codes return_type); " + Format_literal(cell) + " in column " + std::to_string(column) +
+                   " is none";
     }
     return "";
 }
@@ -172,8 +174,9 @@ std::vector<std::string> Advice(const Method_entry& method, const std::vector<Va
     std::vector<std::string> advice;
     if (method.name != "Cashflow") return advice;
     if (!Given(method, args, "btype") && (Given(method, args, "cpy") || Given(method, args, "drate")))
-        advice.push_back("btype left out is the simple annual table (annual_table): one coupon a year, cpy "
-                         "ignored; btype=bullet asks for a bullet");
+        advice.push_back(
+            "btype left out is the simple annual table (annual_table): one coupon a year, cpy "
+            "ignored; btype=bullet asks for a bullet");
     const Variant* settlement = Given(method, args, "settlement");
     const Variant* maturity = Given(method, args, "maturity");
     if (settlement && maturity && settlement->kind() == Kind::Date && maturity->kind() == Kind::Date &&

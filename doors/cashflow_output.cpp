@@ -27,7 +27,6 @@ Lines Cashflow_rows(const Variant_array& a, Cell_text cell) {
 // A person reads a zero as 0.0 whatever its sign; the JSON form keeps the sign.
 double Without_negative_zero(double x) { return x == 0 ? 0.0 : x; }
 
-
 // What a figure's line of the human output says it is: its meaning, or its return type or
 // place where there is none.
 std::string Figure_meaning(const Figure_value& f, std::size_t place) {

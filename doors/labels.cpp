@@ -65,8 +65,7 @@ Word_meaning Request_labels() {
         if (index.size() != 2 || index[0] != 0) return std::nullopt;
         const std::size_t column = index[1];
         if (column != Driving_type_column && column < First_return_type_column) return std::nullopt;
-        const Code_table& table =
-            *Find_code_table(column == Driving_type_column ? "driving_type" : "return_type");
+        const Code_table& table = *Find_code_table(column == Driving_type_column ? "driving_type" : "return_type");
         return Labels_of(table)(word, {});
     };
 }

@@ -154,8 +154,7 @@ void Portfolio::Add_figure_column(const std::string& typed) {
     const std::optional<int> return_type = Return_type_labelled(*label, false);
     const std::optional<int> margin_return_type = Return_type_labelled(*label, true);
     const std::optional<int> any_type = return_type ? return_type : margin_return_type;
-    const std::string_view unit =
-        any_type ? Return_type_figure(*any_type, !return_type)->unit : Horizon_figure().unit;
+    const std::string_view unit = any_type ? Return_type_figure(*any_type, !return_type)->unit : Horizon_figure().unit;
     figure_columns_.push_back({*label, return_type, margin_return_type, unit == Unit::Amount});
 }
 
@@ -206,8 +205,9 @@ std::vector<std::string> Portfolio::Notes() const {
         return c.kind == Column_kind::Parameter && method_.params[c.parameter].name == "cpy";
     });
     if (has_btype || (!has_cpy && !values_figures_)) return {};
-    return {"no btype column: every bond is the simple annual table (annual_table), one coupon a year, cpy ignored; "
-            "a btype column with bullet (or 1) asks for bullets"};
+    return {
+        "no btype column: every bond is the simple annual table (annual_table), one coupon a year, cpy ignored; "
+        "a btype column with bullet (or 1) asks for bullets"};
 }
 
 std::string Portfolio::Output_header() const {
@@ -259,7 +259,8 @@ int Portfolio::Driving_type_of(std::string_view price_type) const {
     if (const auto driving_type = Driving_type_named(price_type)) return *driving_type;
     const Code_table& table = *Find_code_table(Driving_types);
     std::string names;
-    for (const auto& price_type_name : price_types_) names.append(names.empty() ? "" : ", ").append(price_type_name.first);
+    for (const auto& price_type_name : price_types_)
+        names.append(names.empty() ? "" : ", ").append(price_type_name.first);
     throw Row_fault("price_type " + Quoted_input(price_type) + " is none of " + names +
                     " or a figure's label (fendrel codes driving_type)" + Did_you_mean(price_type, Code_labels(table)));
 }
@@ -279,7 +280,8 @@ Variant Portfolio::Figure_request(const Csv_record& record, const Variant& price
     if (!margin_mode && !rates_cell.empty()) throw Row_fault("margin_rates go with " + Margin_bond + " only");
     std::vector<Variant> cells = {price};
     const std::string& type_cell = Cell(record, Column_kind::Price_type);
-    cells.push_back(Variant::I2(static_cast<int16_t>(Driving_type_of(type_cell.empty() ? Default_price_type : type_cell))));
+    cells.push_back(
+        Variant::I2(static_cast<int16_t>(Driving_type_of(type_cell.empty() ? Default_price_type : type_cell))));
     const std::string& simple_cell = Cell(record, Column_kind::Simple_first_period);
     cells.push_back(simple_cell.empty() ? Variant::Bool(false)
                                         : Parse_cell(std::string(Simple_first_period_column), simple_cell));
@@ -314,8 +316,9 @@ Variant Portfolio::Horizon_request(const Csv_record& record, const Variant& rate
     const std::string& type_cell = Cell(record, Column_kind::Price_type);
     const int rate_type = Driving_type_of(type_cell.empty() ? Default_rate_type : type_cell);
     if (rate_type != Return_type::Yield_annual && rate_type != Return_type::Yield_semiannual)
-        throw Row_fault("with a horizon_date the price is the reinvestment rate: price_type yield or "
-                        "yield_semiannual");
+        throw Row_fault(
+            "with a horizon_date the price is the reinvestment rate: price_type yield or "
+            "yield_semiannual");
     if (std::none_of(figure_columns_.begin(), figure_columns_.end(),
                      [](const Figure_column& f) { return f.label == Horizon_figure().label; }))
         throw Row_fault("horizon_value is no output column: name it in --figures");
@@ -358,10 +361,9 @@ Portfolio::Row_call Portfolio::Call_of(const Csv_record& record) const {
     if (record.cell_count != columns_.size()) {
         const bool unquoted_list = std::any_of(record.cells.begin(), record.cells.end(),
                                                [](const std::string& cell) { return cell.starts_with('['); });
-        throw Row_fault(std::to_string(record.cell_count) + " cells where the header has " +
-                        std::to_string(columns_.size()) +
-                        (unquoted_list ? "; a cell with commas is quoted: \"[[97.25, clean, false, yield_annual]]\""
-                                       : ""));
+        throw Row_fault(
+            std::to_string(record.cell_count) + " cells where the header has " + std::to_string(columns_.size()) +
+            (unquoted_list ? "; a cell with commas is quoted: \"[[97.25, clean, false, yield_annual]]\"" : ""));
     }
     Row_call call{std::vector<Variant>(method_.params.size(), Variant::Missing()), std::nullopt};
     for (std::size_t c = 0; c < columns_.size(); ++c)
@@ -400,14 +402,14 @@ void Portfolio::Place_figures(const Row_call& call, Row_answer& answer) const {
         const auto column = std::find_if(figure_columns_.begin(), figure_columns_.end(),
                                          [&](const Figure_column& f) { return f.label == value.figure->label; });
         if (column == figure_columns_.end()) {
-            answer.invalid = "figure " + std::string(value.figure->label) + " is no output column: name it in --figures";
+            answer.invalid =
+                "figure " + std::string(value.figure->label) + " is no output column: name it in --figures";
             return;
         }
         std::optional<Variant>& cell = answer.figures[static_cast<std::size_t>(column - figure_columns_.begin())];
         if (cell) continue;
-        cell = column->is_amount && call.face_value
-                   ? Variant::R8(To_double(value.value) * *call.face_value * 0.01)
-                   : value.value;
+        cell = column->is_amount && call.face_value ? Variant::R8(To_double(value.value) * *call.face_value * 0.01)
+                                                    : value.value;
     }
 }
 

@@ -33,7 +33,8 @@ public:
 // that takes codes: the code of that label, or none. index: where the word stands in the
 // literal's lists, each counted from 0 (empty at the top). It may throw an Input_error that
 // says what the word should be.
-using Word_meaning = std::function<std::optional<Variant>(const std::string& word, const std::vector<std::size_t>& index)>;
+using Word_meaning =
+    std::function<std::optional<Variant>(const std::string& word, const std::vector<std::size_t>& index)>;
 
 Variant Parse_literal(const std::string& text, const Word_meaning& labels = {});
 

@@ -58,7 +58,8 @@ TEST(CliHelp, HelpAndVersionGoToStandardOutputWithExitZero) {
         {"methods Cashflow", 0, Stream::Out, "(fendrel codes business_day)"},
         {"codes", 0, Stream::Out, "driving_type  Driving types"},
         {"codes bus_day_con", 0, Stream::Out, "1          modified_following  modified following"},
-        {"codes return_type", 0, Stream::Out, "2 (btype=5)  discount_margin                    percent a year   discount margin"},
+        {"codes return_type", 0, Stream::Out,
+         "2 (btype=5)  discount_margin                    percent a year   discount margin"},
         {"codes cal_conv", 0, Stream::Out, "tens digit"},
     });
 }
@@ -204,7 +205,7 @@ TEST(CliHelp, BashCompletesCommandsMethodsParametersAndCodeTables) {
         {"call Cash", "Cashflow"},
         {"call --format csv KXAdd_days ca", "cal_con="},
         {"help KXNumber", "KXNumber_of_days"},
-        {"codes bus", "business_day"},
+        {"codes bus", "business_day bus_day_con"},
         {"portfolio --thr", "--threads"},
     };
     for (const auto& c : cases) {

@@ -37,7 +37,8 @@ TEST(Doors, EverySlipGetsAMessageThatSaysWhatToType) {
         {"call Cashflow " + Bullet + " eom_con=month_end", 2,
          "eom_con: bad literal 'month_end': not a number, nor a label of eom_con (eom, same); text is written in "
          "quotes ('\"month_end\"') or as str:TEXT"},
-        {"call Cashflow " + Bullet + " is_imm=yes", 2, "is_imm: bad literal 'yes': not a number; a flag is true or false"},
+        {"call Cashflow " + Bullet + " is_imm=yes", 2,
+         "is_imm: bad literal 'yes': not a number; a flag is true or false"},
         {"call Cashflow settlement = 2001-03-01", 2,
          "NAME=VALUE is one word, without spaces around '=': settlement=2001-03-01"},
         {"call Cashflow settlement= 2001-03-01", 2, "without spaces around '=': settlement=2001-03-01"},
@@ -48,9 +49,10 @@ TEST(Doors, EverySlipGetsAMessageThatSaysWhatToType) {
         {"call Cashflow " + Bullet + " 'drate=[[97.25, 7, false, 30]]'", 1,
          "hint: return types run from 0 to 27 (fendrel codes return_type); 30 in column 4 is none"},
         {"value " + Bullet + " price=97.25 price_type=Clean", 0, ""},
-        {"value " + Bullet + " price=97.25 price_type=clen", 2, "price_type clen is none of yield, clean, dirty or a "
-                                                               "figure's label (fendrel codes driving_type); did you "
-                                                               "mean clean?"},
+        {"value " + Bullet + " price=97.25 price_type=clen", 2,
+         "price_type clen is none of yield, clean, dirty or a "
+         "figure's label (fendrel codes driving_type); did you "
+         "mean clean?"},
         {"value " + Bullet + " price=97.25 figures=yield_annual,duration", 2,
          "no key figure is labelled duration; did you mean macaulay_duration, modified_duration_annual or "
          "modified_duration_semiannual?"},
@@ -88,13 +90,14 @@ TEST(Doors, PortfolioFilesThatAreNoCommaSeparatedCsvSaySo) {
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     }
-    const Outcome unquoted = Fendrel({"portfolio", "-"}, "id,settlement,maturity,btype,fst_rate,cpy,drate\n"
-                                                         "A,2026-12-16,2036-12-16,1,4,2,[[97.25, 7, false, 0]]\n");
-    EXPECT_NE(unquoted.out.find("10 cells where the header has 7; a cell with commas is quoted: "),
-              std::string::npos)
+    const Outcome unquoted = Fendrel({"portfolio", "-"},
+                                     "id,settlement,maturity,btype,fst_rate,cpy,drate\n"
+                                     "A,2026-12-16,2036-12-16,1,4,2,[[97.25, 7, false, 0]]\n");
+    EXPECT_NE(unquoted.out.find("10 cells where the header has 7; a cell with commas is quoted: "), std::string::npos)
         << unquoted.out;
-    const Outcome no_btype = Fendrel({"portfolio", "-"}, "settlement,maturity,fst_rate,cpy,price\n"
-                                                         "2026-12-16,2036-12-16,4,2,97.25\n");
+    const Outcome no_btype = Fendrel({"portfolio", "-"},
+                                     "settlement,maturity,fst_rate,cpy,price\n"
+                                     "2026-12-16,2036-12-16,4,2,97.25\n");
     EXPECT_EQ(no_btype.status, 0);
     EXPECT_NE(no_btype.err.find("fendrel: note: no btype column: every bond is the simple annual table"),
               std::string::npos)
@@ -107,7 +110,8 @@ TEST(Doors, LabelsGiveTheCallTheirCodesGive) {
         std::string labels;
         std::string codes;
     } cases[] = {
-        {"call --json Cashflow settlement=2026-12-16 maturity=2036-12-31 btype=Bullet fst_rate=4 cpy=2 cal_conv=act/365 "
+        {"call --json Cashflow settlement=2026-12-16 maturity=2036-12-31 btype=Bullet fst_rate=4 cpy=2 "
+         "cal_conv=act/365 "
          "eom_con=eom b_day_adj=true sat_sun=saturday_sunday bus_day_con=modified_following",
          "call --json Cashflow settlement=2026-12-16 maturity=2036-12-31 btype=1 fst_rate=4 cpy=2 cal_conv=3 "
          "eom_con='\"eom\"' b_day_adj=true sat_sun=0 bus_day_con=1"},
@@ -171,21 +175,24 @@ TEST(Doors, ValueGivesFlowsOrFiguresInEachFormat) {
               "date        redemption  interest\n2026-12-16       empty       0.0\n");
     EXPECT_EQ(flows.err, "");
 
-    const Outcome table = Fendrel_line("value " + Bullet + " price=97.25 figures=yield_annual,modified_duration_annual");
+    const Outcome table =
+        Fendrel_line("value " + Bullet + " price=97.25 figures=yield_annual,modified_duration_annual");
     EXPECT_EQ(table.out,
               "yield_annual              percent a year  4.389067411866448\n"
               "modified_duration_annual  years           7.961542620576985\n");
     const Outcome csv = Fendrel_line("value --format csv " + Bullet + " price=97.25 figures=yield_annual");
     EXPECT_EQ(csv.out, "id,yield_annual,error_number,error_description,messages\n1,4.389067411866448,,,\n");
-    const json margin = Value_json("settlement=2026-12-16 maturity=2036-12-16 btype=margin_bullet fst_rate=4 cpy=4 "
-                                   "price=99 'margin_rates=[3, 3.5]' figures=discount_margin");
+    const json margin = Value_json(
+        "settlement=2026-12-16 maturity=2036-12-16 btype=margin_bullet fst_rate=4 cpy=4 "
+        "price=99 'margin_rates=[3, 3.5]' figures=discount_margin");
     EXPECT_TRUE(margin["figures"]["discount_margin"].is_number()) << margin;
     const json horizon = Value_json(Bullet + " price=4 horizon_date=2028-12-16 face_val=1000");
     EXPECT_EQ(horizon["figures"].size(), 1U) << horizon;
     EXPECT_GT(horizon["figures"]["horizon_value"].get<double>(), 80.0) << horizon;
 
-    const Outcome failed = Fendrel_line("value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 "
-                                        "cpy=30 price=97.25");
+    const Outcome failed = Fendrel_line(
+        "value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 "
+        "cpy=30 price=97.25");
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err.substr(0, 6), "error ") << failed.err;
 }

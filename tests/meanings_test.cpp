@@ -122,9 +122,18 @@ TEST(Meanings, PriceTypesNameDrivingTypesByTheirLabelOrTheirFigure) {
         std::string price_type;
         std::optional<int> driving_type;
     } cases[] = {
-        {"clean", 7},       {"dirty", 8},          {"yield", 0},           {"clean_price", 7},
-        {"yield_semiannual", 1}, {"discount_margin", 2}, {"current_yield_dirty", 5}, {"macaulay_duration", {}},
-        {"Clean", 7},       {"DIRTY_PRICE", 8},    {"", {}},               {"par", {}},
+        {"clean", 7},
+        {"dirty", 8},
+        {"yield", 0},
+        {"clean_price", 7},
+        {"yield_semiannual", 1},
+        {"discount_margin", 2},
+        {"current_yield_dirty", 5},
+        {"macaulay_duration", {}},
+        {"Clean", 7},
+        {"DIRTY_PRICE", 8},
+        {"", {}},
+        {"par", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(Driving_type_named(c.price_type), c.driving_type) << c.price_type;
 }

@@ -126,13 +126,15 @@ TEST(Portfolio, CsvEdgeCasesAndBadRows) {
          Out_header + "A,,449,Argument not optional: settlement,\n"},
         {"a quote inside a cell", Header + "A,2001-03-01,2005\"-06-15,1,5,2,98.5\nC," + Bond + "\n",
          Out_header + "A,,,\"" + Malformed + "\",\nC," + Yield + ",,,\n"},
-        {"a cell over the limit", "settlement,maturity,btype,fst_rate,cpy,price,id\n2001-03-01,2005-06-15,1,5,2,\"" +
+        {"a cell over the limit",
+         "settlement,maturity,btype,fst_rate,cpy,price,id\n2001-03-01,2005-06-15,1,5,2,\"" +
              std::string(Portfolio::Max_cell_bytes + 1, '9') + "\",A\n" + Bond + ",C\n",
          Out_header + "A,,,a cell longer than 16777216 bytes,\nC," + Yield + ",,,\n"},
         {"a cell short", Header + "A,2001-03-01,2005-06-15,1,5,2\nC," + Bond + "\n",
          Out_header + "A,,,6 cells where the header has 7,\nC," + Yield + ",,,\n"},
         {"a bond of type 5 priced without margin rates", Header + "A,2001-03-01,2005-06-15,5,5,2,98.5\n",
-         Out_header + "A,,,\"a bond of btype=margin_bullet (5) needs margin_rates: [first period's rate, later rate]\",\n"},
+         Out_header +
+             "A,,,\"a bond of btype=margin_bullet (5) needs margin_rates: [first period's rate, later rate]\",\n"},
         {"a figure that is no column",
          "id,settlement,maturity,btype,fst_rate,cpy,price,figures\nA," + Bond + ",macaulay_duration\n",
          Out_header + "A,,,figure macaulay_duration is no output column: name it in --figures,\n"},

@@ -83,8 +83,9 @@ std::wstring Keys_listed(const wchar_t* what, Registration_scope scope) {
 Outcome Failed(HRESULT status, Registration_scope scope, const std::wstring& doing) {
     const std::wstring what = doing + L" " + Scope_name(scope);
     if (status == E_ACCESSDENIED && scope == Registration_scope::Machine)
-        return {Exit_failed, what + L" needs administrator rights: run it as an administrator, "
-                                    L"or use /user to register it for the current user only\n"};
+        return {Exit_failed, what +
+                                 L" needs administrator rights: run it as an administrator, "
+                                 L"or use /user to register it for the current user only\n"};
     wchar_t code[16];
     std::swprintf(code, std::size(code), L"0x%08lX", static_cast<unsigned long>(status));
     return {Exit_failed, what + L" failed (" + code + L")\n"};
@@ -143,7 +144,9 @@ int Printed(const Outcome& outcome) {
 
 std::wstring Question(const std::wstring& server) {
     return L"Install fendrel for the current user?\n\n"
-           L"Yes registers\n    " + server + L"\n"
+           L"Yes registers\n    " +
+           server +
+           L"\n"
            L"for you alone, without administrator rights. Programs load it from this folder, so "
            L"keep the folder where it is: to move it, uninstall, move the folder, then install again.\n\n"
            L"No or Cancel changes nothing.\n\n"

@@ -56,10 +56,12 @@ constexpr Code_meaning Day_count_codes[] = {
     {Number(Day_count_conventions[0].code), "30E/360: a 31st counts as the 30th at both ends; days / 360", "30e/360"},
     {Number(Day_count_conventions[1].code),
      "30/360, US rule: a 31st counts as the 30th at the start, and at the end when the start is a 30th or 31st; "
-     "days / 360", "30/360"},
+     "days / 360",
+     "30/360"},
     {Number(Day_count_conventions[2].code), "actual/360: calendar days / 360", "act/360"},
     {Number(Day_count_conventions[3].code), "actual/365: calendar days / 365", "act/365"},
-    {Number(Day_count_conventions[4].code), "actual/actual per coupon period: calendar days / ((npd - ppd) * cpy)", "act/act"},
+    {Number(Day_count_conventions[4].code), "actual/actual per coupon period: calendar days / ((npd - ppd) * cpy)",
+     "act/act"},
     {Number(Day_count_conventions[5].code), "year fraction as 4; days counted as 1", "act/act-unit-days"},
     {Number(Day_count_conventions[6].code), "(30E/360 days + 1) / 360; days counted as 1", "30e/360+1"},
     {"any other", "days counted as 1; no year fraction (empty)"},
@@ -73,14 +75,19 @@ constexpr Code_meaning Calendar_code_digits[] = {
 };
 
 constexpr Code_meaning Bond_type_codes[] = {
-    {"0", "simple annual table from settlement, maturity, fst_rate and face_val alone; as 1 when settlement is on or "
-          "after maturity", "annual_table"},
+    {"0",
+     "simple annual table from settlement, maturity, fst_rate and face_val alone; as 1 when settlement is on or "
+     "after maturity",
+     "annual_table"},
     {"1", "bullet: the whole principal repaid at maturity at red_price", "bullet"},
-    {"2", "equal instalments: from fst_red on, each redemption date repays the outstanding over the dates left", "instalments"},
-    {"3", "annuity: from fst_red on, each redemption date repays the part of a level payment above the interest", "annuity"},
+    {"2", "equal instalments: from fst_red on, each redemption date repays the outstanding over the dates left",
+     "instalments"},
+    {"3", "annuity: from fst_red on, each redemption date repays the part of a level payment above the interest",
+     "annuity"},
     {Number(Margin_bond_type),
      "bullet with discount-margin figures: drate carries two reference rates and its return types start in "
-     "column 6; cal_acc_only is false when left out", "margin_bullet"},
+     "column 6; cal_acc_only is false when left out",
+     "margin_bullet"},
     {"any other", "as 1"},
 };
 
@@ -90,7 +97,8 @@ constexpr Code_meaning Business_day_codes[] = {
     {"2", "preceding: the last business day on or before the date", "preceding"},
     {"3", "modified preceding: preceding, unless that is in an earlier month; then following", "modified_preceding"},
     {"4", "nearest: the nearer of following and preceding; a tie goes to following", "nearest"},
-    {"5", "nearest within the month: as 4, with 30 days added to a distance for each month it crosses", "nearest_in_month"},
+    {"5", "nearest within the month: as 4, with 30 days added to a distance for each month it crosses",
+     "nearest_in_month"},
     {"any other", "as 0"},
 };
 
@@ -103,8 +111,10 @@ constexpr Code_meaning Weekend_codes[] = {
 };
 
 constexpr Code_meaning Month_end_word_codes[] = {
-    {"\"eom\"", "dates move to the end of their month when the end-of-month rule is asked for (end_of_m; in Cashflow "
-                "a maturity on a month end) and is_imm is not set", "eom"},
+    {"\"eom\"",
+     "dates move to the end of their month when the end-of-month rule is asked for (end_of_m; in Cashflow "
+     "a maturity on a month end) and is_imm is not set",
+     "eom"},
     {"\"same\"", "the day of the month is kept, at most 27 in February and 30 in a 30-day month", "same"},
     {"any other", "as \"same\" (the word is compared exactly, case included)"},
 };
@@ -142,7 +152,8 @@ constexpr Code_meaning Return_type_codes[] = {
     {Number(Return_type::Clean_price), Clean_price, "clean_price", Unit::Price},
     {Number(Return_type::Dirty_price), Dirty_price, "dirty_price", Unit::Price},
     {Number(Return_type::Macaulay_duration), "Macaulay duration", "macaulay_duration", Unit::Years},
-    {Number(Return_type::Modified_duration(0)), "modified duration, annual compounding", "modified_duration_annual", Unit::Years},
+    {Number(Return_type::Modified_duration(0)), "modified duration, annual compounding", "modified_duration_annual",
+     Unit::Years},
     {Number(Return_type::Price_change_per_point(0)), "price change per percentage point, annual compounding",
      "price_change_per_point_annual", Unit::Amount},
     {Number(Return_type::Modified_duration(1)), "modified duration, semi-annual compounding",
@@ -151,10 +162,13 @@ constexpr Code_meaning Return_type_codes[] = {
      "price_change_per_point_semiannual", Unit::Amount},
     {Number(Return_type::Convexity(0)), "convexity, annual compounding", "convexity_annual", Unit::Years_squared},
     {Number(Return_type::Convexity_price_change(0)),
-     "price change from convexity per percentage point, annual compounding", "convexity_price_change_annual", Unit::Amount},
-    {Number(Return_type::Convexity(1)), "convexity, semi-annual compounding", "convexity_semiannual", Unit::Years_squared},
+     "price change from convexity per percentage point, annual compounding", "convexity_price_change_annual",
+     Unit::Amount},
+    {Number(Return_type::Convexity(1)), "convexity, semi-annual compounding", "convexity_semiannual",
+     Unit::Years_squared},
     {Number(Return_type::Convexity_price_change(1)),
-     "price change from convexity per percentage point, semi-annual compounding", "convexity_price_change_semiannual", Unit::Amount},
+     "price change from convexity per percentage point, semi-annual compounding", "convexity_price_change_semiannual",
+     Unit::Amount},
     {"18 to 27", "none: 0"},  // the return types after the risk figures
 };
 
@@ -189,8 +203,9 @@ constexpr Code_meaning Cashflow_table_columns[] = {
 };
 
 constexpr Code_table Tables[] = {
-    {Day_counts, "Calendar conventions (cal_con, and the units digit of cal_conv): how days are counted and made a "
-                 "year fraction",
+    {Day_counts,
+     "Calendar conventions (cal_con, and the units digit of cal_conv): how days are counted and made a "
+     "year fraction",
      Day_count_codes,
      "Codes 2, 3 and 4 step calendar days, every other code twelve 30-day months. Year fractions are single-precision "
      "except under 4 and 5."},
@@ -223,8 +238,9 @@ constexpr Code_table Tables[] = {
      "rate is 0."},
     {Prepayments, "Prepayments of Cashflow (pre_pmt): a table of rows [date, percent, price]", Prepayment_columns,
      "Anything that is not a table means no prepayments."},
-    {Cashflow_table, "The cash-flow table that Cashflow returns and KXCf_keyratios reads: rows [date, redemption, "
-                     "interest]",
+    {Cashflow_table,
+     "The cash-flow table that Cashflow returns and KXCf_keyratios reads: rows [date, redemption, "
+     "interest]",
      Cashflow_table_columns,
      "Amounts are for the nominal face_val. The clean price is the dirty price plus cell (1,3)."},
 };
@@ -469,7 +485,7 @@ std::optional<int> Driving_type_named(std::string_view price_type) {
     for (const Code_meaning& code : Driving_type_codes) {
         const std::optional<int> driving_type = Code_number(code.value);
         if (!driving_type) continue;
-            if ((!code.label.empty() && Same_name(code.label, price_type)) || Names_figure(*driving_type, price_type))
+        if ((!code.label.empty() && Same_name(code.label, price_type)) || Names_figure(*driving_type, price_type))
             return driving_type;
     }
     return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "calls.h"
 #include "cashflow_output.h"
+#include "completion.h"
 #include "key_figures.h"
 #include "labels.h"
 #include "portfolio.h"
@@ -80,16 +81,17 @@ struct Command_line {
         Add_commands();
         for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
         // One example a paragraph, so that the manual page made from this help keeps them apart.
-        app.footer("Examples:\n"
-                   "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2\n\n"
-                   "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2 "
-                   "price=97.25\n\n"
-                   "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2 "
-                   "price=4.5 price_type=yield figures=clean_price\n\n"
-                   "  fendrel call KXNumber_of_days 2001-03-01 2001-02-01 act/360\n\n"
-                   "  fendrel help value\n\n"
-                   "Exit status: 0 success, 1 the call failed (error N: description on standard error), 2 a usage "
-                   "error, 3 the input could not be read or the output not written.");
+        app.footer(
+            "Examples:\n"
+            "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2\n\n"
+            "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2 "
+            "price=97.25\n\n"
+            "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2 "
+            "price=4.5 price_type=yield figures=clean_price\n\n"
+            "  fendrel call KXNumber_of_days 2001-03-01 2001-02-01 act/360\n\n"
+            "  fendrel help value\n\n"
+            "Exit status: 0 success, 1 the call failed (error N: description on standard error), 2 a usage "
+            "error, 3 the input could not be read or the output not written.");
     }
 
     void Add_commands() {
@@ -126,8 +128,7 @@ struct Command_line {
     void Add_portfolio() {
         portfolio =
             app.add_subcommand("portfolio", "Bonds read as CSV rows, valued on every processor, answered as CSV");
-        portfolio->add_option("FILE", positions, "The positions, one bond a row; - for standard input")
-            ->type_name("");
+        portfolio->add_option("FILE", positions, "The positions, one bond a row; - for standard input")->type_name("");
         portfolio->add_option("--threads", threads, "Threads valuing rows, each with an object of its own; all "
                                                     "processors by default")
             ->check(CLI::Range(1u, Max_threads).description(""))
@@ -164,13 +165,14 @@ struct Command_line {
         call->add_option("--format", format, "The result as an aligned table (the default), JSON or CSV")
             ->check(CLI::IsMember({"table", "json", "csv"}).description(""))
             ->type_name("table|json|csv");
-        call->footer("Each ARG a literal, by position, or NAME=literal; positional ones first.\n"
-                     "Literals: missing (an omitted argument), empty, null, true, false, 42, 5.25, 2001-03-01,\n"
-                     "2001-03-01T12:00:00, \"eom\" (with the quotes), i2:N, i4:N, r4:X, r8:X, date:SERIAL, "
-                     "error:CODE,\nstr:TEXT, [a, b] (a list from 0), [[a, b], [c, d]] (a table, rows first, from 1).\n"
-                     "A code may be given by its label, in any case: btype=bullet, bus_day_con=modified_following,\n"
-                     "'drate=[[97.25, clean, false, yield_annual]]' (fendrel codes NAME lists them).\n"
-                     "fendrel help METHOD lists a method's parameters.");
+        call->footer(
+            "Each ARG a literal, by position, or NAME=literal; positional ones first.\n"
+            "Literals: missing (an omitted argument), empty, null, true, false, 42, 5.25, 2001-03-01,\n"
+            "2001-03-01T12:00:00, \"eom\" (with the quotes), i2:N, i4:N, r4:X, r8:X, date:SERIAL, "
+            "error:CODE,\nstr:TEXT, [a, b] (a list from 0), [[a, b], [c, d]] (a table, rows first, from 1).\n"
+            "A code may be given by its label, in any case: btype=bullet, bus_day_con=modified_following,\n"
+            "'drate=[[97.25, clean, false, yield_annual]]' (fendrel codes NAME lists them).\n"
+            "fendrel help METHOD lists a method's parameters.");
     }
 };
 
@@ -217,7 +219,9 @@ void Check_spacing(const std::vector<std::string>& words, std::size_t i) {
     const bool empty_value = Is_named(word) && word.back() == '=' && i + 1 < words.size();
     if (!bare_equals && !empty_value) return;
     const std::string name = bare_equals && i > 0 ? words[i - 1] : word.substr(0, word.find('='));
-    const std::string value = bare_equals && word.size() > 1 ? word.substr(1) : i + 1 < words.size() ? words[i + 1] : "";
+    const std::string value = bare_equals && word.size() > 1 ? word.substr(1)
+                              : i + 1 < words.size()         ? words[i + 1]
+                                                             : "";
     throw Usage_error("NAME=VALUE is one word, without spaces around '=': " + Quoted_input(name + "=" + value));
 }
 
@@ -244,7 +248,8 @@ std::vector<Variant> Call_arguments(const Method_entry& method, const std::vecto
                 parameter = Parameter_index(method, name);
             } catch (const Usage_error& e) {
                 if (method.name != "Cashflow" || !Is_position_word(name)) throw;
-                throw Usage_error(std::string(e.what()) + "; " + name + " is a word of fendrel value: " + Value_example);
+                throw Usage_error(std::string(e.what()) + "; " + name +
+                                  " is a word of fendrel value: " + Value_example);
             }
             named.emplace_back(name, Parse_argument(method, parameter, words[i].substr(eq + 1)));
         } else {
@@ -376,14 +381,15 @@ int Value_command(const std::vector<std::string>& all_words, std::string format,
         Write_value_json(portfolio, answer);
         std::cout << '\n';
     } else if (format == "json") {
-        Write_response(std::cout, Call_outcome{outcome.method, outcome.result, outcome.error, outcome.args,
-                                               answer.messages});
+        Write_response(std::cout,
+                       Call_outcome{outcome.method, outcome.result, outcome.error, outcome.args, answer.messages});
         std::cout << '\n';
     } else {
         for (const std::string& message : answer.messages) std::cerr << "message: " << message << '\n';
         if (outcome.result)
-            std::cout << (portfolio.values_figures() ? Figure_table(portfolio, answer)
-                                                     : Format_table_result(*outcome.method, *outcome.result, outcome.args));
+            std::cout << (portfolio.values_figures()
+                              ? Figure_table(portfolio, answer)
+                              : Format_table_result(*outcome.method, *outcome.result, outcome.args));
     }
     if (!outcome.result && format != "json") {
         std::cerr << "error " << outcome.error->number() << ": " << outcome.error->what() << '\n';
@@ -501,6 +507,10 @@ void Check_command(const Command_line& line, const std::vector<std::string>& wor
 int main(int argc, char** argv) {
     try {
         Command_line line;
+        if (argc > 1 && argv[1] == Completion_command) {
+            const std::vector<std::string> args(argv + 2, argv + argc);
+            return Print_completions(line.app, args, std::cout) ? Exit_success : Exit_usage;
+        }
         Check_command(line, std::vector<std::string>(argv + 1, argv + argc));
         try {
             line.app.parse(argc, argv);

@@ -167,14 +167,16 @@ std::string Value_words_help() {
     for (const Portfolio::Own_column& column : Portfolio::Own_columns)
         if (column.kind != Portfolio::Column_kind::Id)
             lines.push_back({"  " + std::string(column.name), std::string(column.meaning)});
-    return Joined({"Words, NAME=VALUE, in any order; the columns of fendrel portfolio are the same:\n  Cashflow's "
-                   "parameters (fendrel help Cashflow): ",
-                   parameters, "\n", Aligned(lines, 2),
-                   "Values are literals as call takes them; a code may be given by its label (btype=bullet,\n"
-                   "cal_conv=act/365, bus_day_con=modified_following; fendrel codes NAME lists them).\n"
-                   "Without a price: the cash flows. With one: the key figures, by default ",
-                   Joined(Default_figures, ", "), ".\nPrices are per 100 nominal whatever face_val; amounts (price "
-                   "changes, horizon_value) are for the\nholding of face_val.\n"});
+    return Joined(
+        {"Words, NAME=VALUE, in any order; the columns of fendrel portfolio are the same:\n  Cashflow's "
+         "parameters (fendrel help Cashflow): ",
+         parameters, "\n", Aligned(lines, 2),
+         "Values are literals as call takes them; a code may be given by its label (btype=bullet,\n"
+         "cal_conv=act/365, bus_day_con=modified_following; fendrel codes NAME lists them).\n"
+         "Without a price: the cash flows. With one: the key figures, by default ",
+         Joined(Default_figures, ", "),
+         ".\nPrices are per 100 nominal whatever face_val; amounts (price "
+         "changes, horizon_value) are for the\nholding of face_val.\n"});
 }
 
 std::string Markdown_reference() {
