@@ -12,21 +12,17 @@
 
 #include "calls.h"
 #include "cashflow_output.h"
+#include "command_words.h"
 #include "completion.h"
-#include "key_figures.h"
 #include "labels.h"
 #include "portfolio.h"
 #include "portfolio_run.h"
 #include "reference.h"
+#include "value.h"
 
 using namespace fendrel;
 
 namespace {
-
-constexpr int Exit_success = 0;
-constexpr int Exit_call_failed = 1;
-constexpr int Exit_usage = 2;
-constexpr int Exit_io_failed = 3;
 
 // More threads than this would not make a run faster on any machine of today.
 constexpr unsigned Max_threads = 1024;
@@ -176,69 +172,11 @@ struct Command_line {
     }
 };
 
-// An argument that names its parameter: NAME=literal.
-bool Is_named(const std::string& arg) {
-    auto eq = arg.find('=');
-    if (eq == std::string::npos || eq == 0) return false;
-    for (std::size_t i = 0; i < eq; ++i)
-        if (!(std::isalnum(static_cast<unsigned char>(arg[i])) || arg[i] == '_')) return false;
-    return true;
-}
-
-// call METHOD ... --help: the method's help.
-bool Asks_for_help(const std::vector<std::string>& words) {
-    return std::any_of(words.begin(), words.end(), [](const std::string& w) { return w == "--help" || w == "-h"; });
-}
-
-// The words with --json, --format F and --format=F taken out wherever they stand: a person
-// adds them at the end as often as at the front.
-std::vector<std::string> Without_options(const std::vector<std::string>& words, std::string& format) {
-    std::vector<std::string> kept;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (words[i] == "--json") {
-            format = "json";
-            continue;
-        }
-        const bool joined = words[i].starts_with("--format=");
-        if (!joined && words[i] != "--format") {
-            kept.push_back(words[i]);
-            continue;
-        }
-        if (!joined && i + 1 == words.size()) throw Usage_error("--format needs table, json or csv");
-        format = joined ? words[i].substr(std::string("--format=").size()) : words[++i];
-        if (format != "table" && format != "json" && format != "csv")
-            throw Usage_error("--format takes table, json or csv, not " + Quoted_input(format));
-    }
-    return kept;
-}
-
-// NAME = VALUE, NAME= VALUE or NAME =VALUE: the shell made words of what is one.
-void Check_spacing(const std::vector<std::string>& words, std::size_t i) {
-    const std::string& word = words[i];
-    const bool bare_equals = word.starts_with('=');
-    const bool empty_value = Is_named(word) && word.back() == '=' && i + 1 < words.size();
-    if (!bare_equals && !empty_value) return;
-    const std::string name = bare_equals && i > 0 ? words[i - 1] : word.substr(0, word.find('='));
-    const std::string value = bare_equals && word.size() > 1 ? word.substr(1)
-                              : i + 1 < words.size()         ? words[i + 1]
-                                                             : "";
-    throw Usage_error("NAME=VALUE is one word, without spaces around '=': " + Quoted_input(name + "=" + value));
-}
-
-// A word of value or of a portfolio's header that is no Cashflow argument: the words of value.
-bool Is_position_word(std::string_view name) {
-    return std::any_of(std::begin(Portfolio::Own_columns), std::end(Portfolio::Own_columns),
-                       [&](const Portfolio::Own_column& c) { return Same_name(c.name, name); });
-}
-
-const std::string Value_example =
-    "fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2 price=97.25";
-
 // The arguments of a call from its words: positional ones, then NAME=literal.
 std::vector<Variant> Call_arguments(const Method_entry& method, const std::vector<std::string>& words) {
     std::vector<Variant> positional;
     Named_arguments named;
-    for (std::size_t i = 0; i < words.size(); ++i) Check_spacing(words, i);
+    Check_spacing(words);
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (Is_named(words[i])) {
             const auto eq = words[i].find('=');
@@ -260,10 +198,6 @@ std::vector<Variant> Call_arguments(const Method_entry& method, const std::vecto
         }
     }
     return Arrange_arguments(method, std::move(positional), named);
-}
-
-void Print_hints(const std::vector<std::string>& hints) {
-    for (const std::string& hint : hints) std::cerr << "hint: " << hint << '\n';
 }
 
 // words: the method, then its arguments and any options, as they stand after call's options.
@@ -289,115 +223,10 @@ int Call_command(const std::vector<std::string>& all_words, std::string format) 
         std::cout << (format == "csv" ? Format_csv_result(method, *outcome.result, outcome.args)
                                       : Format_table_result(method, *outcome.result, outcome.args));
     } else {
-        std::cerr << "error " << outcome.error->number() << ": " << outcome.error->what() << '\n';
-        Print_hints(Hints(outcome));
+        Print_failure(outcome);
     }
     std::cout.flush();  // the hints after the output they are about
     if (!as_json) Print_hints(advice);
-    return outcome.result ? Exit_success : Exit_call_failed;
-}
-
-// value's words as a one-row portfolio: a header of their names and a record of their values.
-struct Position {
-    std::vector<std::string> header;
-    Csv_record record;
-    std::optional<std::vector<std::string>> figures;
-};
-
-Position Position_of(const std::vector<std::string>& words) {
-    Position position;
-    for (std::size_t i = 0; i < words.size(); ++i) Check_spacing(words, i);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!Is_named(words[i]))
-            throw Usage_error("value takes NAME=VALUE words; " + Quoted_input(words[i]) + " names nothing");
-        const auto eq = words[i].find('=');
-        std::string name = words[i].substr(0, eq), text = words[i].substr(eq + 1);
-        if (std::any_of(position.header.begin(), position.header.end(),
-                        [&](const std::string& given) { return Same_name(given, name); }) ||
-            (position.figures && Same_name(name, "figures")))
-            throw Usage_error(Quoted_input(name) + " given twice");
-        if (Same_name(name, "figures")) {
-            position.figures = Figure_list(text);
-            continue;
-        }
-        position.header.push_back(std::move(name));
-        position.record.cells.push_back(std::move(text));
-    }
-    position.record.cell_count = position.record.cells.size();
-    return position;
-}
-
-// "figures": {"label": value, ...} and the messages, or the cash-flow response of call.
-void Write_value_json(const Portfolio& portfolio, const Row_answer& answer) {
-    Json_writer out(std::cout);
-    out.Text("{\"figures\":{");
-    const std::vector<std::string> labels = portfolio.Figure_column_labels();
-    bool first = true;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (!answer.figures[i]) continue;
-        out.Text(first ? "" : ",");
-        first = false;
-        out.String(labels[i]);
-        out.Text(":");
-        out.Real(To_double(*answer.figures[i]));
-    }
-    out.Text("},\"messages\":[");
-    for (std::size_t i = 0; i < answer.messages.size(); ++i) {
-        out.Text(i ? "," : "");
-        out.String(answer.messages[i]);
-    }
-    out.Text("]}");
-}
-
-// One line a figure: its label, its unit, its value.
-std::string Figure_table(const Portfolio& portfolio, const Row_answer& answer) {
-    const std::vector<std::string> labels = portfolio.Figure_column_labels();
-    Lines lines;
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        if (answer.figures[i])
-            lines.push_back({labels[i], std::string(Figure_unit(labels[i])), Format_table_cell(*answer.figures[i])});
-    return Aligned(lines, 2);
-}
-
-// help: value's own, for value ... --help.
-int Value_command(const std::vector<std::string>& all_words, std::string format, const std::string& help) {
-    const std::vector<std::string> words = Without_options(all_words, format);
-    if (Asks_for_help(words)) {
-        std::cout << help;
-        return Exit_success;
-    }
-    if (words.empty()) throw Usage_error("value needs NAME=VALUE words (fendrel help value)");
-    Position position = Position_of(words);
-    const Portfolio portfolio(position.header, position.figures);
-    Portfolio::Row_valuer valuer(portfolio);
-    const Row_answer answer = valuer.Answer(position.record, 1);
-    if (!answer.outcome) throw Usage_error(answer.invalid);
-    const Call_outcome& outcome = *answer.outcome;
-    if (format == "csv") {
-        std::string out = portfolio.Output_header();
-        portfolio.Write(answer, out);
-        std::cout << out;
-    } else if (format == "json" && portfolio.values_figures() && outcome.result) {
-        Write_value_json(portfolio, answer);
-        std::cout << '\n';
-    } else if (format == "json") {
-        Write_response(std::cout,
-                       Call_outcome{outcome.method, outcome.result, outcome.error, outcome.args, answer.messages});
-        std::cout << '\n';
-    } else {
-        for (const std::string& message : answer.messages) std::cerr << "message: " << message << '\n';
-        if (outcome.result)
-            std::cout << (portfolio.values_figures()
-                              ? Figure_table(portfolio, answer)
-                              : Format_table_result(*outcome.method, *outcome.result, outcome.args));
-    }
-    if (!outcome.result && format != "json") {
-        std::cerr << "error " << outcome.error->number() << ": " << outcome.error->what() << '\n';
-        Print_hints(Hints(outcome));
-    }
-    if (!answer.invalid.empty()) throw Usage_error(answer.invalid);
-    std::cout.flush();  // the hints after the output they are about
-    if (format != "json") Print_hints(Advice(*outcome.method, portfolio.Call_of(position.record).args));
     return outcome.result ? Exit_success : Exit_call_failed;
 }
 
