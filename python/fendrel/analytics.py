@@ -1,11 +1,12 @@
 """Bonds as analysts hold them: cash flows as pandas tables, key figures by label, whole
 portfolios in one call; each a Cashflow call of the class."""
 
+import io
 import math
 
 import pandas as pd
 
-from . import _core
+from . import _book, _core
 from ._values import I2, I4, R4, R8, Empty, Missing
 from .automation import Fendrel
 
@@ -22,8 +23,7 @@ _LABELLED_PARAMETERS = frozenset(_core.labelled_parameters("Cashflow"))
 
 DEFAULT_FIGURES = _core.DEFAULT_FIGURES
 FLOW_COLUMNS = ("date", "redemption", "interest")
-# Columns of a portfolio that make up the key-ratio request rather than Cashflow arguments.
-REQUEST_COLUMNS = ("price", "price_type", "margin_rates", "horizon_date", "simple_first_period")
+# The columns of a portfolio's answer that say how each row went.
 ERROR_COLUMNS = ("error_number", "error_description", "messages")
 
 
@@ -86,33 +86,50 @@ def key_figure_request(btype, price, price_type="clean", figures=DEFAULT_FIGURES
     return [row], [_label(return_type, margin_mode) for return_type in return_types]
 
 
-def value_portfolio(positions, figures=DEFAULT_FIGURES, price_type="clean"):
-    """The key figures of every bond of a DataFrame, one bond per row, by label, with the
-    error of a row that failed in error_number and error_description (its figures NaN) and
-    the messages of each in messages. The index stays the positions' index.
+def value_portfolio(positions, figures=DEFAULT_FIGURES, price_type="clean", *, threads=0, literals=False):
+    """The key figures of every bond of a DataFrame, one answer row per position row, always,
+    in the positions' order and under their index: its figures by label, and
+    error_number, error_description (why a row made no call or its call failed, naming the
+    column) and messages. Columns that are no words of a position (id, isin, ...) are
+    carried through unchanged, first.
 
-    Columns: Cashflow's parameters by name, codes by number or by label, and price with,
-    where a row needs them, price_type, margin_rates, horizon_date and simple_first_period
-    as key_figures takes them. A price is per 100 nominal whatever face_val: prices come
-    per 100 nominal, amounts for the holding of face_val, as from key_figures. An empty
-    cell (None, NaN, NaT) is a missing argument. A request that cannot be made (an unknown
-    label, a face_val with a price that is not a number, ...) is a ValueError. The calls
-    run in the engine on every processor, with the interpreter free for other threads."""
-    calls, labels, holdings = [], [], []
-    for position in positions.to_dict("records"):
-        bond = _codes_of_labels({name: value for name, value in position.items() if not _is_blank(value)})
-        request = {column: bond.pop(column) for column in REQUEST_COLUMNS if column in bond}
-        request.setdefault("price_type", price_type)
-        # Only a price is quoted per 100 nominal: a row without one keeps its face_val.
-        holdings.append(_holding(bond) if "price" in request else None)
-        drate, row_labels = key_figure_request(bond.get("btype"), request.pop("price", Missing), figures=figures,
-                                               **request)
-        calls.append(((), {**bond, "drate": drate}))
-        labels.append(row_labels)
-    outcomes = _core.call_many("Cashflow", calls)
-    records = [_record(*row) for row in zip(labels, outcomes, holdings)]
-    columns = list(dict.fromkeys(label for row_labels in labels for label in row_labels)) + list(ERROR_COLUMNS)
-    return pd.DataFrame(records, index=positions.index, columns=columns).astype({"error_number": "Int64"})
+    Columns are read as `fendrel portfolio` reads a file, so a frame gets the answers the
+    command gives for the same book, here and on Dask (fendrel.dask.value_portfolio):
+    Cashflow's parameters by name, codes by number or by label, and price with, where a
+    row needs them, price_type, figures, margin_rates, horizon_date and simple_first_period.
+    A price is per 100 nominal whatever face_val: prices come per 100 nominal, amounts for
+    the holding. None, NaN, NaT and pd.NA are missing arguments; text is text, unless
+    literals is true: then text cells are literals as the command takes them (a book read
+    with dtype=str). figures: labels, as a list or one text parted by commas.
+    price_type: that of rows that name none. The rows are valued on threads processors
+    (0: all of them), with the interpreter free for other threads."""
+    frame = _with_price_type(positions, price_type)
+    labels = None if figures is DEFAULT_FIGURES else _figure_labels(figures)
+    valued = _core.portfolio(_book.write_book(frame, literals), labels, 1, threads)
+    answers = pd.read_csv(io.StringIO(valued), dtype=str, keep_default_na=False).drop(columns="id")
+    figure_columns = [column for column in answers.columns if column not in ERROR_COLUMNS]
+    answers[figure_columns] = answers[figure_columns].replace("", math.nan).astype("float64")
+    answers["error_number"] = answers["error_number"].replace("", None).astype("Int64")
+    answers.index = positions.index
+    carried = [column for column in positions.columns if column not in set(_book.position_columns(positions))]
+    return pd.concat([positions[carried], answers], axis=1)
+
+
+def _with_price_type(positions, price_type):
+    """The positions with price_type filled in where a row names none."""
+    if price_type == "clean":
+        return positions
+    if "price_type" not in positions.columns:
+        return positions.assign(price_type=price_type)
+    return positions.assign(price_type=positions["price_type"].where(~positions["price_type"].map(_book.is_blank),
+                                                                     price_type))
+
+
+def _figure_labels(figures):
+    """Labels of figures given as one text parted by commas, or as labels and return types."""
+    if isinstance(figures, str):
+        return [label.strip() for label in figures.split(",") if label.strip()]
+    return [_LABELS.get(figure, figure) if not isinstance(figure, str) else figure for figure in figures]
 
 
 def _codes_of_labels(kw):
@@ -171,15 +188,3 @@ def _label(return_type, margin_mode):
 
 def _labelled(labels, result):
     return dict(zip(labels, result if isinstance(result, list) else [result]))
-
-
-def _record(labels, outcome, holding):
-    result, error, messages = outcome
-    record = _for_holding(_labelled(labels, result), holding) if error is None else {}
-    number, description = error if error is not None else (None, None)
-    record.update(error_number=number, error_description=description, messages=messages)
-    return record
-
-
-def _is_blank(value):
-    return value is None or value is pd.NaT or (isinstance(value, float) and math.isnan(value))

@@ -21,8 +21,7 @@ from dask.bytes import read_bytes
 import pandas as pd
 from distributed import Client, LocalCluster
 
-from . import _core
-from .analytics import _is_blank
+from . import _book, _core
 
 # A file is split into blocks of about this many bytes, a DataFrame
 # into partitions of this many rows: enough work to outweigh sending it to a worker.
@@ -33,14 +32,17 @@ HEADER_BYTES = 1 << 20
 
 
 def value_portfolio(positions, client=None, *, output=None, figures=None, blocksize=BLOCKSIZE,
-                    partition_rows=PARTITION_ROWS):
+                    partition_rows=PARTITION_ROWS, literals=False):
     """The table `fendrel portfolio` writes for these positions, as a DataFrame of its
     columns with every cell its text there (an empty cell ""), in the positions' order; with
     output, that CSV written to the file of that path instead, and None returned.
 
     positions: the path of a CSV file as `fendrel portfolio` reads it, or a pandas or Dask
-    DataFrame of those columns, where text cells are literals as the command takes them and
-    other values pass as the module passes them (None, NaN and NaT are missing).
+    DataFrame of those columns, read as fendrel.value_portfolio reads one: values pass as
+    the module passes them (None, NaN, NaT and pd.NA are missing), text is text (a code's
+    label in a column that takes codes), and with literals=True text cells are literals as
+    the command takes them (a book read with dtype=str). Columns that are no words of a
+    position are left out.
     client: a distributed.Client; by default a LocalCluster on 127.0.0.1 for this call.
     figures: the labels of the figure columns, as --figures takes them.
     blocksize: the bytes of a file's block; a file whose quoted cells hold line breaks
@@ -50,9 +52,9 @@ def value_portfolio(positions, client=None, *, output=None, figures=None, blocks
         with LocalCluster(host="127.0.0.1", threads_per_worker=1, dashboard_address=None) as cluster, \
                 Client(cluster) as local:
             return value_portfolio(positions, local, output=output, figures=figures, blocksize=blocksize,
-                                   partition_rows=partition_rows)
+                                   partition_rows=partition_rows, literals=literals)
     header, texts = (_file_texts(positions, blocksize) if isinstance(positions, (str, os.PathLike))
-                     else _frame_texts(positions, partition_rows))
+                     else _frame_texts(positions, partition_rows, literals))
     output_header = _core.portfolio(header, figures)  # the columns checked before any work is sent
     texts = client.persist(texts)
     rows = client.compute([dask.delayed(_rows, pure=True)(text) for text in texts], sync=True)
@@ -90,14 +92,16 @@ def _after_header(header, block):
     return header + block if block else b""
 
 
-def _frame_texts(positions, partition_rows):
+def _frame_texts(positions, partition_rows, literals):
     """A DataFrame's header, and its partitions as the CSV texts the module reads on the
-    workers, each with the header."""
+    workers, each with the header, written as the in-process path writes a frame."""
     if isinstance(positions, pd.DataFrame):
         positions = dd.from_pandas(positions, chunksize=partition_rows, sort=False)
     if not isinstance(positions, dd.DataFrame):
         raise TypeError(f"positions: the path of a CSV file or a DataFrame, not {type(positions).__name__}")
-    return _csv_text(positions._meta), [dask.delayed(_csv_text, pure=True)(part) for part in positions.to_delayed()]
+    header = _book.write_book(positions._meta, literals, with_id=True)
+    return header, [dask.delayed(_book.write_book, pure=True)(part, literals, with_id=True)
+                    for part in positions.to_delayed()]
 
 
 def _rows(text):
@@ -109,23 +113,6 @@ def _value_text(text, first_number, figures):
     """The lines of `fendrel portfolio` for one part of the book, on the worker, its rows
     numbered on from those of the parts before it."""
     return _core.portfolio(text, figures, first_number, threads=1) if text else ""
-
-
-def _csv_text(part):
-    """A partition as the command's CSV: every cell quoted, so that it reads back as it stands."""
-    text = io.StringIO()
-    writer = csv.writer(text, quoting=csv.QUOTE_ALL, lineterminator="\n")
-    writer.writerow(part.columns)
-    writer.writerows([_literal(value) for value in row] for row in part.itertuples(index=False, name=None))
-    return text.getvalue()
-
-
-def _literal(value):
-    if isinstance(value, str):
-        return value
-    if _is_blank(value) or value is pd.NA:
-        return ""
-    return _core.format_literal(value)
 
 
 def _body(text):

@@ -318,4 +318,8 @@ PYBIND11_MODULE(_core, module) {
     module.attr("HORIZON_VALUE_LABEL") = fendrel::Horizon_figure().label;
     module.attr("AMOUNT_UNIT") = fendrel::Unit::Amount;
     module.attr("DEFAULT_FIGURES") = py::tuple(py::cast(fendrel::Default_figures));
+    py::list position_words;
+    for (const fendrel::Portfolio::Own_column& column : fendrel::Portfolio::Own_columns)
+        position_words.append(column.name);
+    module.attr("POSITION_WORDS") = py::tuple(position_words);
 }

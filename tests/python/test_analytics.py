@@ -126,10 +126,11 @@ def test_a_holding_is_priced_per_100_nominal(price, price_type):
     assert fendrel.value_portfolio(book, HOLDING_FIGURES).loc[0, list(HOLDING_FIGURES)].to_dict() == held
 
 
-def test_a_portfolio_refuses_a_face_val_that_is_no_number():
-    book = pd.DataFrame([{**HOLDING_BOND, "price": 108, "face_val": "1000000"}])
-    with pytest.raises(ValueError, match="face_val: a number, with a price"):
-        fendrel.value_portfolio(book)
+def test_a_face_val_that_is_no_number_fails_its_row_only():
+    book = pd.DataFrame([{**HOLDING_BOND, "price": 108, "face_val": "1000000"}, {**HOLDING_BOND, "price": 108}])
+    valued = fendrel.value_portfolio(book)
+    assert valued.loc[0, "error_description"] == "face_val: a number, with a price (the price is per 100 nominal)"
+    assert pd.isna(valued.loc[1, "error_number"]) and valued.loc[1, "error_description"] == ""
 
 
 # (the command's words for the price, key_figures' keywords for the same)

@@ -2,6 +2,8 @@
 here: a generated book valued in partitions is what `fendrel portfolio` writes for it, from
 a file, from a DataFrame of its text and from one of typed values."""
 
+import datetime as dt
+import decimal
 import io
 import os
 import subprocess
@@ -68,7 +70,7 @@ def test_a_dataframe_without_ids_is_numbered_across_its_partitions(client, book,
     positions = pd.read_csv(book, dtype=str, keep_default_na=False).drop(columns="id")
     without_ids = tmp_path / "without_ids.csv"
     positions.to_csv(without_ids, index=False)
-    table = fendrel.dask.value_portfolio(positions, client, partition_rows=700)
+    table = fendrel.dask.value_portfolio(positions, client, partition_rows=700, literals=True)
     pd.testing.assert_frame_equal(table, as_table(command_output(without_ids)))
 
 
@@ -78,17 +80,64 @@ def test_typed_values_pass_as_their_literals(client, book):
     dates = pd.to_datetime(positions["settlement"], errors="coerce")
     typed = positions.assign(settlement=dates.astype(object).where(dates.notna(), positions["settlement"]),
                              fst_rate=positions["fst_rate"].astype(float), btype=positions["btype"].astype(int))
-    table = fendrel.dask.value_portfolio(typed, client, partition_rows=1000)
+    table = fendrel.dask.value_portfolio(typed, client, partition_rows=1000, literals=True)
     pd.testing.assert_frame_equal(table, as_table(command_output(book)))
 
 
-def test_an_unknown_column_is_refused_before_any_work(client):
-    with pytest.raises(ValueError, match="unknown column prise; did you mean price"):
-        fendrel.dask.value_portfolio(pd.DataFrame({"settlement": ["2001-03-01"], "prise": ["98.5"]}), client)
+def test_a_header_that_cannot_be_used_is_refused_before_any_work(client):
+    with pytest.raises(ValueError, match="column PRICE given twice"):
+        fendrel.dask.value_portfolio(pd.DataFrame({"settlement": ["2001-03-01"], "price": [98.5], "PRICE": [99]}),
+                                     client)
 
 
 def test_without_a_client_a_local_cluster_does_the_work(book):
     positions = pd.read_csv(book, dtype=str, keep_default_na=False, nrows=40)
-    table = fendrel.dask.value_portfolio(positions, partition_rows=10)
+    table = fendrel.dask.value_portfolio(positions, partition_rows=10, literals=True)
     expected = as_table(command_output(book)).iloc[:40]
     pd.testing.assert_frame_equal(table, expected)
+
+
+def _twenty_bonds():
+    """20 bonds of varied kinds, 5 of them broken, with columns that are no words of a
+    position (id, isin) to be carried through."""
+    bonds = []
+    for number in range(15):
+        bond = {"id": f"B{number}", "isin": f"XS{number:010d}", "settlement": dt.date(2026, 12, 16),
+                "maturity": dt.date(2030 + number, 6, 15), "btype": ["bullet", 1, "annuity"][number % 3],
+                "fst_rate": 3 + number / 4, "cpy": [1, 2, 4][number % 3], "price": 95 + number,
+                "price_type": ["clean", "Dirty", pd.NA][number % 3], "face_val": [pd.NA, 1_000_000, 250][number % 3]}
+        bonds.append(bond)
+    broken = [
+        {"price_type": "par"},
+        {"btype": "margin_bullet"},
+        {"price": decimal.Decimal("98.5")},
+        {"figures": "yield_annual,duration"},
+        {"face_val": "a million"},
+    ]
+    for number, fault in enumerate(broken):
+        bonds.append({**bonds[number], "id": f"X{number}", **fault})
+    return pd.DataFrame(bonds)
+
+
+def test_every_row_gets_one_answer_the_same_in_process_and_on_dask(client):
+    positions = _twenty_bonds()
+    in_process = fendrel.value_portfolio(positions)
+    on_dask = fendrel.dask.value_portfolio(positions, client, partition_rows=6)
+    assert len(in_process) == len(on_dask) == 20
+    assert list(in_process[["id", "isin"]].itertuples(index=False)) == list(
+        positions[["id", "isin"]].itertuples(index=False))
+    explained = in_process["error_description"] != ""
+    assert list(explained) == [False] * 15 + [True] * 5
+    assert list(in_process.loc[explained, "error_description"]) == [
+        "price_type par is none of yield, clean, dirty or a figure's label (fendrel codes driving_type)",
+        "a bond of btype=margin_bullet (5) needs margin_rates: [first period's rate, later rate]",
+        "price: bad literal '<no variant holds a value of type Decimal>': not a number",
+        "no key figure is labelled duration; did you mean macaulay_duration, modified_duration_annual or "
+        "modified_duration_semiannual?",
+        "face_val: a number, with a price (the price is per 100 nominal)",
+    ]
+    figures = list(fendrel.DEFAULT_FIGURES)
+    assert on_dask["id"].tolist() == positions["id"].tolist()
+    pd.testing.assert_frame_equal(on_dask[figures].replace("", "nan").astype(float).reset_index(drop=True),
+                                  in_process[figures].reset_index(drop=True))
+    assert on_dask["error_description"].tolist() == in_process["error_description"].tolist()

@@ -148,3 +148,9 @@ def test_value_without_variant_is_refused(value, error, message):
 def test_refused_argument_names_its_parameter():
     with pytest.raises(ValueError, match="^d: float not a finite number$"):
         fendrel.Fendrel().KXAdd_days(float("nan"), 1, 0)
+
+
+@pytest.mark.parametrize("text", ["eom", 'a "quoted" word', "back\\slash", "", "ünïcode, with a comma"])
+def test_a_frame_writes_text_as_the_literal_the_module_writes(text):
+    from fendrel import _book
+    assert _book._quoted(text) == fendrel._core.format_literal(text)
