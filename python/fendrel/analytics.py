@@ -1,13 +1,14 @@
 """Bonds as analysts hold them: cash flows as pandas tables, key figures by label, whole
 portfolios in one call; each a Cashflow call of the class."""
 
+import datetime as dt
 import io
 import math
 
 import pandas as pd
 
 from . import _book, _core
-from ._values import I2, I4, R4, R8, Empty, Missing
+from ._values import I2, I4, R4, R8, AutomationError, Empty, Missing
 from .automation import Fendrel
 
 # The labels of the return types, apart and in margin mode, where 2 is the discount margin.
@@ -23,6 +24,7 @@ _LABELLED_PARAMETERS = frozenset(_core.labelled_parameters("Cashflow"))
 
 DEFAULT_FIGURES = _core.DEFAULT_FIGURES
 FLOW_COLUMNS = ("date", "redemption", "interest")
+FLOW_KINDS = ("settlement", "payment")
 # The columns of a portfolio's answer that say how each row went.
 ERROR_COLUMNS = ("error_number", "error_description", "messages")
 
@@ -30,21 +32,23 @@ ERROR_COLUMNS = ("error_number", "error_description", "messages")
 def cashflows(settlement, maturity, **kw):
     """The cash flows of a bond as a DataFrame indexed by the rows of Cashflow's table: row 1
     the settlement date and minus the accrued interest (kind "settlement"), every further row
-    with a date a payment (kind "payment"): its date, redemption and interest. Cells the table
-    leaves empty are NaN or None. kw: the other arguments of Cashflow, by name; a code may be
-    given by its label (btype="bullet", cal_conv="act/365", eom_con="eom")."""
+    with a date a payment (kind "payment"): its date (datetime64), redemption and interest
+    (float64). Cells the table leaves empty are NaT and NaN, and so is the date of a bond
+    with no payments left. kind is categorical. kw: the other arguments of Cashflow, by
+    name; a code may be given by its label (btype="bullet", cal_conv="act/365", eom_con="eom")."""
     if "drate" in kw:
         raise TypeError("cashflows() takes no drate: key_figures() asks for key figures")
-    table = Fendrel().Cashflow(settlement, maturity, **_codes_of_labels(kw))
+    table = _call_cashflow(settlement, maturity, **_codes_of_labels(kw))
     if not (isinstance(table, list) and len(table.lbound) == 2 and table.ubound[1] - table.lbound[1] == 2):
         raise TypeError(f"Cashflow returned {table!r}, not a cash-flow table")
-    rows = [[None if cell is Empty else cell for cell in row] for row in table]
-    frame = pd.DataFrame(rows, columns=FLOW_COLUMNS,
-                         index=pd.RangeIndex(table.lbound[0], table.ubound[0] + 1, name="row"))
-    kinds = ["payment" if row[0] is not None else None for row in rows]
-    kinds[0] = "settlement"
-    frame.insert(0, "kind", kinds)
-    return frame
+    dates = [row[0] if isinstance(row[0], dt.date) else None for row in table]
+    kinds = ["settlement"] + ["payment" if date is not None else None for date in dates[1:]]
+    return pd.DataFrame(
+        {"kind": pd.Categorical(kinds, categories=FLOW_KINDS),
+         "date": pd.to_datetime(pd.Series(dates, dtype=object)).to_numpy(),
+         **{column: [math.nan if cell is Empty else float(cell) for cell in cells]
+            for column, cells in zip(FLOW_COLUMNS[1:], list(zip(*table))[1:])}},
+        index=pd.RangeIndex(table.lbound[0], table.ubound[0] + 1, name="row"))
 
 
 def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT_FIGURES, *, margin_rates=None,
@@ -58,7 +62,8 @@ def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT
     100 when left out. A face_val that is not a number is a ValueError.
     price_type: "clean", "dirty", "yield" (annual), or the key-figure label of a driving type
     ("yield_semiannual", ...), as `fendrel codes driving_type` lists them.
-    figures: labels (or return type numbers) of the figures wanted.
+    figures: labels (or return type numbers) of the figures wanted, or one text of labels
+    parted by commas.
     margin_rates: (first period rate, later rate) of a bond with btype=5, which returns the
     discount margin as "discount_margin".
     horizon_date: asks for the horizon value at that date instead ("horizon_value").
@@ -68,7 +73,7 @@ def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT
     holding = _holding(bond)
     request, labels = key_figure_request(bond.get("btype"), price, price_type, figures, margin_rates, horizon_date,
                                          simple_first_period)
-    return _for_holding(_labelled(labels, Fendrel().Cashflow(settlement, maturity, drate=request, **bond)), holding)
+    return _for_holding(_labelled(labels, _call_cashflow(settlement, maturity, drate=request, **bond)), holding)
 
 
 def key_figure_request(btype, price, price_type="clean", figures=DEFAULT_FIGURES, margin_rates=None,
@@ -81,7 +86,7 @@ def key_figure_request(btype, price, price_type="clean", figures=DEFAULT_FIGURES
     margin_mode = btype == _core.MARGIN_BOND_TYPE
     if margin_mode != (margin_rates is not None):
         raise ValueError(f"margin_rates go with btype={_core.MARGIN_BOND_TYPE}, and only with it")
-    return_types = [_return_type(figure) for figure in figures]
+    return_types = [_return_type(figure) for figure in _figure_labels(figures)]
     row = driving + [simple_first_period] + list(margin_rates or ()) + return_types
     return [row], [_label(return_type, margin_mode) for return_type in return_types]
 
@@ -130,6 +135,18 @@ def _figure_labels(figures):
     if isinstance(figures, str):
         return [label.strip() for label in figures.split(",") if label.strip()]
     return [_LABELS.get(figure, figure) if not isinstance(figure, str) else figure for figure in figures]
+
+
+def _call_cashflow(settlement, maturity, **kw):
+    """Cashflow's answer; a failed call raises its automation error with the command's hints
+    (a date written as a number, a request row written as a list, ...) added to it."""
+    try:
+        return Fendrel().Cashflow(settlement, maturity, **kw)
+    except AutomationError as error:
+        hints = _core.hints("Cashflow", (settlement, maturity), kw, error.number, error.description)
+        if not hints:
+            raise
+        raise AutomationError(error.number, "; ".join([error.description, *hints])) from None
 
 
 def _codes_of_labels(kw):

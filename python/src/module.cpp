@@ -92,6 +92,24 @@ py::tuple Call_method(const std::string& name, const py::tuple& positional, cons
     return Finish(call, outcome, classes);
 }
 
+std::vector<std::string_view> Code_labels_of(std::string_view table) {
+    const Code_table* found = Find_code_table(table);
+    if (!found) throw Input_error("no code table " + Quoted_input(table));
+    return Code_labels(*found);
+}
+
+// What the command says beside a failed call with these arguments: its hints (a date
+// written as a number, a request row written as a list, ...) and its advice (settlement
+// not before maturity, btype left out), one text each.
+py::list Hints_of(const std::string& name, const py::tuple& positional, const py::dict& named, int number,
+                  const std::string& description) {
+    const Prepared_call call = Prepare(name, positional, named, Value_classes::Load());
+    const Call_outcome outcome{call.method, std::nullopt, Automation_error(number, description), call.args, {}};
+    std::vector<std::string> said = Hints(outcome);
+    for (std::string& advice : Advice(*call.method, call.args)) said.push_back(std::move(advice));
+    return py::cast(said);
+}
+
 // The calls on every processor, each thread taking every n-th call so that slow and quick
 // ones spread evenly; each call has an object and a message sink of its own.
 void Call_on_every_processor(std::vector<Prepared_call>& prepared, std::vector<Call_outcome>& outcomes) {
@@ -282,6 +300,8 @@ PYBIND11_MODULE(_core, module) {
     Translate_exceptions();
     module.def("call", &Call_method, "name"_a, "args"_a, "kwargs"_a,
                "One call of a method: (result, error, messages).");
+    module.def("hints", &Hints_of, "name"_a, "args"_a, "kwargs"_a, "number"_a, "description"_a,
+               "What the command says beside a failed call with these arguments: hints and advice.");
     module.def("call_many", &Call_many, "name"_a, "calls"_a,
                "Calls of one method, each (args, kwargs), on every processor with the interpreter free: a list of "
                "(result, error, messages).");
@@ -306,6 +326,7 @@ PYBIND11_MODULE(_core, module) {
                "The label of each return type of a key-ratio request that names a figure.");
     module.def("driving_type", &fendrel::Driving_type_named, "price_type"_a,
                "The driving type a price type names, or None.");
+    module.def("code_labels", &fendrel::python::Code_labels_of, "table"_a, "The labels a code table's values take, in its order.");
     module.def("figure_unit", &fendrel::Figure_unit, "label"_a,
                "The unit of the key figure of that label (AMOUNT_UNIT for amounts), or an empty text.");
     module.def("labelled_parameters", &Labelled_parameters, "method"_a,

@@ -44,14 +44,57 @@ def test_cashflows_of_the_readme_bond():
     payment_dates = [dt.date(year, month, 15) for year in range(2001, 2006) for month in (6, 12)][:-1]
     expected = pd.DataFrame(
         {
-            "kind": ["settlement"] + ["payment"] * 9,
-            "date": [SETTLEMENT] + payment_dates,
+            "kind": pd.Categorical(["settlement"] + ["payment"] * 9, categories=["settlement", "payment"]),
+            "date": pd.to_datetime([SETTLEMENT] + payment_dates),
             "redemption": [math.nan] + [0.0] * 8 + [100.0],
             "interest": [-1.0555555671453476] + [2.5] * 9,
         },
         index=pd.RangeIndex(1, 11, name="row"),
     )
     pd.testing.assert_frame_equal(fendrel.cashflows(SETTLEMENT, MATURITY, **README_BOND), expected)
+
+
+def test_a_bond_with_no_payments_left_has_one_row_of_missing_cells():
+    flows = fendrel.cashflows(MATURITY, SETTLEMENT, **README_BOND)
+    assert flows["date"].dtype == "datetime64[ns]" and len(flows) == 1
+    assert flows.iloc[0].isna().tolist() == [False, True, True, True]
+
+
+# (keywords with named codes, the same with the codes)
+NAMED_CODES = [
+    ({"btype": fendrel.BondType.BULLET}, {"btype": 1}),
+    ({"cal_conv": fendrel.DayCount.ACT_365}, {"cal_conv": 3}),
+    ({"cal_conv": fendrel.DayCount["30e/360+1"]}, {"cal_conv": 6}),
+    ({"btype": 1, "b_day_adj": True, "sat_sun": fendrel.Weekend.SUNDAY,
+      "bus_day_con": fendrel.BusinessDay.MODIFIED_FOLLOWING}, {"btype": 1, "b_day_adj": True, "sat_sun": 1,
+                                                                "bus_day_con": 1}),
+]
+
+
+@pytest.mark.parametrize("named, coded", NAMED_CODES)
+def test_named_codes_pass_as_their_codes(named, coded):
+    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND}
+    pd.testing.assert_frame_equal(fendrel.cashflows(**{**bond, **named}), fendrel.cashflows(**{**bond, **coded}))
+    assert (fendrel.key_figures(price=98.5, price_type=fendrel.DrivingType.CLEAN, figures=fendrel.ReturnType.YIELD_ANNUAL.name.lower(),
+                                **{**bond, **named})
+            == fendrel.key_figures(price=98.5, figures=["yield_annual"], **{**bond, **coded}))
+
+
+# (keywords, what the error says beside the engine's description)
+HINTED_ERRORS = [
+    ({"settlement": 20010301}, "error 6: Overflow; settlement=20010301 is a number, read as a serial day; write the "
+                               "date as 2001-03-01"),
+    ({"settlement": dt.date(2006, 3, 1)}, "error 9: Subscript out of range; settlement 2006-03-01 is not before "
+                                          "maturity 2005-06-15: the bond has no payments left; are they swapped?"),
+]
+
+
+@pytest.mark.parametrize("keywords, message", HINTED_ERRORS)
+def test_errors_say_what_was_meant(keywords, message):
+    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, **keywords}
+    with pytest.raises(fendrel.AutomationError) as raised:
+        fendrel.key_figures(price=98.5, **bond)
+    assert str(raised.value) == message
 
 
 def test_cashflows_refuse_a_key_ratio_request():
