@@ -111,10 +111,13 @@ def value_portfolio(positions, figures=DEFAULT_FIGURES, price_type="clean", *, t
     frame = _with_price_type(positions, price_type)
     labels = None if figures is DEFAULT_FIGURES else _figure_labels(figures)
     valued = _core.portfolio(_book.write_book(frame, literals), labels, 1, threads)
-    answers = pd.read_csv(io.StringIO(valued), dtype=str, keep_default_na=False).drop(columns="id")
+    # Only an empty cell is missing: a description or message is kept as its text.
+    answers = pd.read_csv(io.StringIO(valued), keep_default_na=False, na_values=[""], float_precision="round_trip",
+                          dtype={"id": str, "error_description": str, "messages": str}).drop(columns="id")
     figure_columns = [column for column in answers.columns if column not in ERROR_COLUMNS]
-    answers[figure_columns] = answers[figure_columns].replace("", math.nan).astype("float64")
-    answers["error_number"] = answers["error_number"].replace("", None).astype("Int64")
+    answers[figure_columns] = answers[figure_columns].astype("float64")
+    answers["error_number"] = answers["error_number"].astype("Int64")
+    answers[["error_description", "messages"]] = answers[["error_description", "messages"]].fillna("")
     answers.index = positions.index
     carried = [column for column in positions.columns if column not in set(_book.position_columns(positions))]
     return pd.concat([positions[carried], answers], axis=1)

@@ -75,9 +75,9 @@ NAMED_CODES = [
 def test_named_codes_pass_as_their_codes(named, coded):
     bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND}
     pd.testing.assert_frame_equal(fendrel.cashflows(**{**bond, **named}), fendrel.cashflows(**{**bond, **coded}))
-    assert (fendrel.key_figures(price=98.5, price_type=fendrel.DrivingType.CLEAN, figures=fendrel.ReturnType.YIELD_ANNUAL.name.lower(),
-                                **{**bond, **named})
-            == fendrel.key_figures(price=98.5, figures=["yield_annual"], **{**bond, **coded}))
+    by_name = fendrel.key_figures(price=98.5, price_type=fendrel.DrivingType.CLEAN,
+                                  figures=[fendrel.ReturnType.YIELD_ANNUAL], **{**bond, **named})
+    assert by_name == fendrel.key_figures(price=98.5, figures="yield_annual", **{**bond, **coded})
 
 
 # (keywords, what the error says beside the engine's description)
