@@ -103,6 +103,9 @@ void Write_response(std::ostream& out, const Call_outcome& outcome) {
 
 namespace {
 
+// A coupon below this many percent is most often a rate written as a fraction of one (0.05).
+constexpr double Rate_as_fraction_below = 0.25;
+
 bool Is_plain_figure(const Variant& v) {
     return v.kind() == Kind::I2 || v.kind() == Kind::I4 || v.kind() == Kind::R4 || v.kind() == Kind::R8;
 }
@@ -177,6 +180,14 @@ std::vector<std::string> Advice(const Method_entry& method, const std::vector<Va
         advice.push_back(
             "btype left out is the simple annual table (annual_table): one coupon a year, cpy "
             "ignored; btype=bullet asks for a bullet");
+    if (const Variant* cpy = Given(method, args, "cpy"); cpy && Is_plain_figure(*cpy) &&
+                                                         To_double(*cpy) != std::trunc(To_double(*cpy)))
+        advice.push_back("cpy=" + Format_literal(*cpy) + " is no whole number of coupons a year: 1 to 23 are");
+    if (const Variant* rate = Given(method, args, "fst_rate");
+        rate && Is_plain_figure(*rate) && To_double(*rate) > 0 && To_double(*rate) < Rate_as_fraction_below)
+        advice.push_back("fst_rate=" + Format_literal(*rate) + " is " + Format_literal(*rate) +
+                         " percent a year; rates are in percent (" + Format_double(To_double(*rate) * 100) +
+                         " for a rate of " + Format_literal(*rate) + ")");
     const Variant* settlement = Given(method, args, "settlement");
     const Variant* maturity = Given(method, args, "maturity");
     if (settlement && maturity && settlement->kind() == Kind::Date && maturity->kind() == Kind::Date &&

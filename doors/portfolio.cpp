@@ -268,6 +268,9 @@ int Portfolio::Driving_type_of(std::string_view price_type) const {
 // The request of a row's price: a horizon request, or the figures it asks for.
 Variant Portfolio::Price_request(const Csv_record& record, const std::vector<Variant>& args) const {
     const Variant price = Parse_cell(std::string(Price_column), Cell(record, Column_kind::Price));
+    // The engine would read a number out of the text; a price is a number, and text there a slip.
+    if (price.Is_string())
+        throw Row_fault("price: a number, not the text " + Quoted_input(Format_literal(price)));
     if (!Cell(record, Column_kind::Horizon_date).empty()) return Horizon_request(record, price);
     return Figure_request(record, price, Is_margin_argument(args[btype_]));
 }

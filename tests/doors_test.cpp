@@ -69,6 +69,11 @@ TEST(Doors, EverySlipGetsAMessageThatSaysWhatToType) {
         {"value " + Bullet + " price=97.25 face_val=str:1000", 2,
          "face_val: a number, with a price (the price is per 100 nominal)"},
         {"portfolio", 2, "portfolio needs FILE, the positions' CSV file, or - to read them from standard input"},
+        {"value " + Bullet + " 'price=\"98.5\"'", 2, "price: a number, not the text \"98.5\""},
+        {"call Cashflow settlement=2026-12-16 maturity=2030-12-16 btype=bullet fst_rate=4 cpy=2.5", 0,
+         "hint: cpy=2.5 is no whole number of coupons a year: 1 to 23 are"},
+        {"value settlement=2026-12-16 maturity=2030-12-16 btype=bullet fst_rate=0.04 cpy=2", 0,
+         "hint: fst_rate=0.04 is 0.04 percent a year; rates are in percent (4.0 for a rate of 0.04)"},
     };
     for (const Slip& slip : slips) {
         const Outcome run = Fendrel_line(slip.line);
