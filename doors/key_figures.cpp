@@ -76,6 +76,7 @@ std::vector<std::string_view> Figure_labels() {
                 figure && std::find(labels.begin(), labels.end(), figure->label) == labels.end())
                 labels.push_back(figure->label);
     labels.push_back(Horizon_figure().label);
+    labels.push_back(Accrued_interest_figure().label);
     return labels;
 }
 
@@ -87,7 +88,8 @@ std::optional<int> Return_type_labelled(std::string_view label, bool margin_mode
 }
 
 std::string_view Figure_unit(std::string_view label) {
-    if (Same_name(label, Horizon_figure().label)) return Horizon_figure().unit;
+    for (const Key_figure& figure : {Horizon_figure(), Accrued_interest_figure()})
+        if (Same_name(label, figure.label)) return figure.unit;
     for (const bool margin_mode : {false, true})
         if (const auto return_type = Return_type_labelled(label, margin_mode))
             return Figure_of(*return_type, margin_mode)->unit;

@@ -27,7 +27,8 @@ std::optional<std::vector<Figure_value>> Key_figures(const Method_entry& method,
 // Whether a bond of this type has discount-margin figures (margin mode).
 bool Is_margin_bond(const Variant& btype);
 
-// Every label a key figure may carry: the return types' in their order, then the horizon value's.
+// Every label a key figure may carry: the return types' in their order, then the horizon
+// value's and the accrued interest's.
 std::vector<std::string_view> Figure_labels();
 
 // The unit of the figure of that label, as the table of meanings gives it; empty for any other label.

@@ -153,9 +153,8 @@ void Portfolio::Add_figure_column(const std::string& typed) {
         throw Usage_error("figure " + Quoted_input(*label) + " named twice");
     const std::optional<int> return_type = Return_type_labelled(*label, false);
     const std::optional<int> margin_return_type = Return_type_labelled(*label, true);
-    const std::optional<int> any_type = return_type ? return_type : margin_return_type;
-    const std::string_view unit = any_type ? Return_type_figure(*any_type, !return_type)->unit : Horizon_figure().unit;
-    figure_columns_.push_back({*label, return_type, margin_return_type, unit == Unit::Amount});
+    if (*label == Accrued_interest_figure().label) accrued_interest_column_ = figure_columns_.size();
+    figure_columns_.push_back({*label, return_type, margin_return_type, Figure_unit(*label) == Unit::Amount});
 }
 
 std::vector<std::string> Portfolio::Figure_column_labels() const {
@@ -244,6 +243,14 @@ std::vector<std::size_t> Portfolio::Row_figures(const std::string& cell) const {
     return wanted;
 }
 
+bool Portfolio::Wants_accrued_interest(const Csv_record& record) const {
+    if (!accrued_interest_column_) return false;
+    const std::string& cell = Cell(record, Column_kind::Figures);
+    if (cell.empty()) return true;
+    const std::vector<std::size_t> wanted = Row_figures(cell);
+    return std::find(wanted.begin(), wanted.end(), *accrued_interest_column_) != wanted.end();
+}
+
 const std::string& Portfolio::Cell(const Csv_record& record, Column_kind kind) const {
     static const std::string none;
     const auto column = Column_of(kind);
@@ -301,13 +308,19 @@ Variant Portfolio::Figure_request(const Csv_record& record, const Variant& price
         const std::optional<int> return_type = margin_mode ? figure.margin_return_type : figure.return_type;
         if (return_type)
             cells.push_back(Variant::I2(static_cast<int16_t>(*return_type)));
+        else if (wanted == accrued_interest_column_)
+            continue;  // from the cash-flow table, not the request
         else if (!figures_cell.empty() && figure.label == Horizon_figure().label)
             throw Row_fault("horizon_value needs a horizon_date");
         else if (!figures_cell.empty())
             throw Row_fault(figure.label + (margin_mode ? " is no figure of a bond of " + Margin_bond
                                                         : " is a figure of a bond of " + Margin_bond + " only"));
     }
-    if (cells.size() == (margin_mode ? 5u : 3u)) throw Row_fault("none of the figure columns is a figure of this bond");
+    if (cells.size() == (margin_mode ? 5u : 3u)) {
+        // The accrued interest alone comes from the cash-flow table: no request.
+        if (Wants_accrued_interest(record)) return Variant::Missing();
+        throw Row_fault("none of the figure columns is a figure of this bond");
+    }
     Variant_array row = Make_table(1, static_cast<int32_t>(cells.size()));
     Set_table_row(row, 0, cells);
     return Variant::Array(std::move(row));
@@ -381,8 +394,11 @@ Portfolio::Row_call Portfolio::Call_of(const Csv_record& record) const {
     if (has_price) {
         call.args[request_] = Price_request(record, call.args);
         call.face_value = Per_100_nominal(call.args);
+        call.wants_accrued_interest = Wants_accrued_interest(record);
     } else if (call.args[request_].Is_missing()) {
         throw Row_fault("no price and no drate: give one of them");
+    } else {
+        call.wants_accrued_interest = Wants_accrued_interest(record);
     }
     return call;
 }
@@ -414,6 +430,16 @@ void Portfolio::Place_figures(const Row_call& call, Row_answer& answer) const {
         cell = column->is_amount && call.face_value ? Variant::R8(To_double(value.value) * *call.face_value * 0.01)
                                                     : value.value;
     }
+}
+
+// Minus the interest of row 1 of the cash-flow table; none where the table has no number there.
+void Portfolio::Place_accrued_interest(const Variant& flows, Row_answer& answer) const {
+    if (!flows.Is_array() || flows.array().rank() != 2 || flows.array().bounds()[0].upper < 1 ||
+        flows.array().bounds()[1].upper < 3)
+        return;
+    const Variant& interest = flows.array().at({1, 3});
+    if (interest.kind() == Kind::R8 || interest.kind() == Kind::I2 || interest.kind() == Kind::I4)
+        answer.figures[*accrued_interest_column_] = Variant::R8(-To_double(interest));
 }
 
 void Portfolio::Write(const Row_answer& answer, std::string& out) const {
@@ -464,9 +490,25 @@ Row_answer Portfolio::Row_valuer::Answer(const Csv_record& record, std::size_t n
         return answer;
     }
     messages_.clear();
+    // The accrued interest of a row with a request comes from a call of the same bond without it.
+    std::vector<Variant> flows_args;
+    if (call.wants_accrued_interest && !call.args[portfolio_.request_].Is_missing()) {
+        flows_args = call.args;
+        flows_args[portfolio_.request_] = Variant::Missing();
+    }
     answer.outcome = Call_on(object_, portfolio_.method_, std::move(call.args));
     answer.messages = std::move(messages_);
-    if (portfolio_.values_figures_) portfolio_.Place_figures(call, answer);
+    if (!portfolio_.values_figures_) return answer;
+    portfolio_.Place_figures(call, answer);
+    if (call.wants_accrued_interest && answer.outcome->result) {
+        if (flows_args.empty()) {
+            portfolio_.Place_accrued_interest(*answer.outcome->result, answer);
+        } else {
+            const Call_outcome flows = Call_on(object_, portfolio_.method_, std::move(flows_args));
+            if (flows.result) portfolio_.Place_accrued_interest(*flows.result, answer);
+        }
+    }
+    messages_.clear();  // the second call's are the first's again
     return answer;
 }
 

@@ -75,6 +75,7 @@ public:
     struct Row_call {
         std::vector<Variant> args;
         std::optional<double> face_value;  // of a holding valued per 100 nominal
+        bool wants_accrued_interest = false;  // taken from the cash-flow table of the same arguments
     };
     Row_call Call_of(const Csv_record& record) const;
 
@@ -122,6 +123,8 @@ private:
     void Check_columns(const std::vector<std::string>& header) const;
     std::optional<std::size_t> Column_of(Column_kind kind) const;
     std::vector<std::size_t> Row_figures(const std::string& cell) const;
+    bool Wants_accrued_interest(const Csv_record& record) const;
+    void Place_accrued_interest(const Variant& flows, Row_answer& answer) const;
     const std::string& Cell(const Csv_record& record, Column_kind kind) const;
     static Variant Parse_cell(const std::string& column, const std::string& cell);
     int Driving_type_of(std::string_view price_type) const;
@@ -144,6 +147,7 @@ private:
     std::array<std::optional<std::size_t>, static_cast<std::size_t>(Column_kind::Count)> place_of_{};
     bool values_figures_ = false;
     std::vector<Figure_column> figure_columns_;
+    std::optional<std::size_t> accrued_interest_column_;
     std::vector<std::pair<std::string_view, int>> price_types_;  // the driving-type table's labels
 };
 

@@ -195,6 +195,14 @@ TEST(Doors, ValueGivesFlowsOrFiguresInEachFormat) {
     EXPECT_EQ(horizon["figures"].size(), 1U) << horizon;
     EXPECT_GT(horizon["figures"]["horizon_value"].get<double>(), 80.0) << horizon;
 
+    // The accrued interest is minus the interest of the table's first row, per 100 nominal as prices are.
+    const std::string between_coupons = "settlement=2026-10-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2";
+    const json cash_flows = json::parse(Fendrel_line("call --json Cashflow " + between_coupons).out);
+    const double interest = cash_flows["result"]["value"][0][2]["value"].get<double>();
+    for (const char* more : {" price=97.25 face_val=1000 figures=dirty_price,accrued_interest",
+                             " price=97.25 figures=accrued_interest"})
+        EXPECT_EQ(Value_json(between_coupons + more)["figures"]["accrued_interest"].get<double>(), -interest) << more;
+
     const Outcome failed = Fendrel_line(
         "value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 "
         "cpy=30 price=97.25");

@@ -91,6 +91,9 @@ struct Key_figure {
 // type 5, where return type 2 is the discount margin.
 std::optional<Key_figure> Return_type_figure(int return_type, bool margin_mode);
 Key_figure Horizon_figure();
+// The accrued interest of a holding: minus cell (1,3) of its cash-flow table. No return type
+// asks for it; the doors that value a position by names give it beside the key figures.
+Key_figure Accrued_interest_figure();
 
 // The labels a code table's values take, in the table's order; for the driving types also
 // the labels of the return types of the same number.

@@ -23,6 +23,7 @@ _AMOUNT_FIGURES = frozenset(label for label in (*_RETURN_TYPES, _core.HORIZON_VA
 _LABELLED_PARAMETERS = frozenset(_core.labelled_parameters("Cashflow"))
 
 DEFAULT_FIGURES = _core.DEFAULT_FIGURES
+ACCRUED_INTEREST = _core.ACCRUED_INTEREST_LABEL
 FLOW_COLUMNS = ("date", "redemption", "interest")
 FLOW_KINDS = ("settlement", "payment")
 # The columns of a portfolio's answer that say how each row went.
@@ -67,13 +68,22 @@ def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT
     margin_rates: (first period rate, later rate) of a bond with btype=5, which returns the
     discount margin as "discount_margin".
     horizon_date: asks for the horizon value at that date instead ("horizon_value").
+    "accrued_interest" among the figures is minus the interest of row 1 of the bond's
+    cash-flow table, per 100 nominal as the prices are.
     kw: the other arguments of Cashflow, by name; a code may be given by its label
     (btype="bullet", cal_conv="act/365", eom_con="eom"), an unknown label is a ValueError."""
     bond = _codes_of_labels(kw)
     holding = _holding(bond)
-    request, labels = key_figure_request(bond.get("btype"), price, price_type, figures, margin_rates, horizon_date,
-                                         simple_first_period)
-    return _for_holding(_labelled(labels, _call_cashflow(settlement, maturity, drate=request, **bond)), holding)
+    wanted = _figure_labels(figures)
+    requested = [figure for figure in wanted if figure != ACCRUED_INTEREST]
+    answers = {}
+    if requested or horizon_date is not None:
+        request, labels = key_figure_request(bond.get("btype"), price, price_type, requested, margin_rates,
+                                             horizon_date, simple_first_period)
+        answers = _for_holding(_labelled(labels, _call_cashflow(settlement, maturity, drate=request, **bond)), holding)
+    if ACCRUED_INTEREST in wanted:
+        answers[ACCRUED_INTEREST] = -float(_call_cashflow(settlement, maturity, **bond)[0][2])
+    return answers
 
 
 def key_figure_request(btype, price, price_type="clean", figures=DEFAULT_FIGURES, margin_rates=None,

@@ -337,6 +337,7 @@ PYBIND11_MODULE(_core, module) {
     module.attr("MARGIN_BOND_TYPE") = fendrel::Margin_bond_type;
     module.attr("HORIZON_MARKER") = fendrel::Horizon_marker;
     module.attr("HORIZON_VALUE_LABEL") = fendrel::Horizon_figure().label;
+    module.attr("ACCRUED_INTEREST_LABEL") = fendrel::Accrued_interest_figure().label;
     module.attr("AMOUNT_UNIT") = fendrel::Unit::Amount;
     module.attr("DEFAULT_FIGURES") = py::tuple(py::cast(fendrel::Default_figures));
     py::list position_words;

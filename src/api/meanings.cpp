@@ -46,6 +46,8 @@ constexpr std::string_view Clean_price = "clean price";
 constexpr std::string_view Dirty_price = "dirty price";
 constexpr Key_figure Discount_margin{"discount_margin", "discount margin", Unit::Percent};
 constexpr Key_figure Horizon_value{"horizon_value", "horizon value", Unit::Amount};
+constexpr Key_figure Accrued_interest{"accrued_interest", "accrued interest: minus cell (1,3) of the cash-flow table",
+                                      Unit::Price};
 // The value under which the return-type table lists return type 2 in margin mode.
 constexpr std::string_view Margin_mode_type_2 = "2 (btype=5)";
 static_assert(Return_type::Money_market_yield == 2 && Margin_bond_type == 5, "the texts of the margin mode");
@@ -458,6 +460,8 @@ std::optional<Key_figure> Return_type_figure(int return_type, bool margin_mode) 
 }
 
 Key_figure Horizon_figure() { return Horizon_value; }
+
+Key_figure Accrued_interest_figure() { return Accrued_interest; }
 
 namespace {
 

@@ -80,6 +80,15 @@ def test_named_codes_pass_as_their_codes(named, coded):
     assert by_name == fendrel.key_figures(price=98.5, figures="yield_annual", **{**bond, **coded})
 
 
+def test_accrued_interest_is_minus_the_interest_of_row_1_per_100_nominal():
+    bond = {**HOLDING_BOND, "settlement": dt.date(2026, 10, 16)}
+    accrued = -fendrel.cashflows(**bond).loc[1, "interest"]
+    assert fendrel.key_figures(price=97.25, figures="accrued_interest", face_val=HOLDING, **bond) == {
+        "accrued_interest": accrued}
+    book = pd.DataFrame([{**bond, "price": 97.25, "face_val": HOLDING}])
+    assert fendrel.value_portfolio(book, ["clean_price", "accrued_interest"]).loc[0, "accrued_interest"] == accrued
+
+
 # (keywords, what the error says beside the engine's description)
 HINTED_ERRORS = [
     ({"settlement": 20010301}, "error 6: Overflow; settlement=20010301 is a number, read as a serial day; write the "
