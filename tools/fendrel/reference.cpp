@@ -175,7 +175,8 @@ std::string Value_words_help() {
          "cal_conv=act/365, bus_day_con=modified_following; fendrel codes NAME lists them).\n"
          "Without a price: the cash flows. With one: the key figures, by default ",
          Joined(Default_figures, ", "),
-         ".\nPrices are per 100 nominal whatever face_val; amounts (price "
+         ";\naccrued_interest, minus the interest of the table's first row, is one too.\n"
+         "Prices are per 100 nominal whatever face_val; amounts (price "
          "changes, horizon_value) are for the\nholding of face_val.\n"});
 }
 
