@@ -7,11 +7,16 @@ import re
 import subprocess
 import sys
 
-from pybind11.setup_helpers import Pybind11Extension, build_ext
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
 from setuptools import setup
 
 ROOT = pathlib.Path(__file__).parent
 VERSION = re.search(r"project\(fendrel VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
+
+# The module is one extension of many sources, which setuptools compiles one after another
+# (its build_ext --parallel only builds whole extensions side by side): compile them a job a
+# processor, or NPY_NUM_BUILD_JOBS jobs.
+ParallelCompile("NPY_NUM_BUILD_JOBS").install()
 
 
 def module_sources():
@@ -40,6 +45,8 @@ setup(
     packages=["fendrel"],
     package_dir={"": "python"},
     package_data={"fendrel": ["py.typed"]},
+    install_requires=["numpy", "pandas"],
+    extras_require={"dask": ["dask", "distributed"], "plot": ["matplotlib"]},
     ext_modules=[
         Pybind11Extension("fendrel._core", module_sources(), cxx_std=20,
                           include_dirs=["include", "src", "doors", "python/src"],

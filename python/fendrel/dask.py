@@ -23,16 +23,21 @@ from distributed import Client, LocalCluster
 
 from . import _book, _core
 
-# A file is split into blocks of about this many bytes, a DataFrame
-# into partitions of this many rows: enough work to outweigh sending it to a worker.
-BLOCKSIZE = "16MB"
-PARTITION_ROWS = 20000
+# By default the positions are split into this many parts a worker thread, so that a thread
+# that finishes early takes another part rather than idling while the others finish theirs.
+PARTS_PER_THREAD = 4
+# blocksize's default: a file's blocks follow the worker threads.
+AUTO = "auto"
+# A file's blocks by default: at least enough work to outweigh sending it to a worker, at
+# most what a worker holds in memory at ease, its block and its results.
+MIN_BLOCKSIZE = 1 << 20
+MAX_BLOCKSIZE = 64 << 20
 # More than any header holds: every column's name once.
 HEADER_BYTES = 1 << 20
 
 
-def value_portfolio(positions, client=None, *, output=None, figures=None, blocksize=BLOCKSIZE,
-                    partition_rows=PARTITION_ROWS, literals=False):
+def value_portfolio(positions, client=None, *, output=None, figures=None, blocksize=AUTO,
+                    partition_rows=None, literals=False):
     """The table `fendrel portfolio` writes for these positions, as a DataFrame of its
     columns with every cell its text there (an empty cell ""), in the positions' order; with
     output, that CSV written to the file of that path instead, and None returned.
@@ -45,16 +50,21 @@ def value_portfolio(positions, client=None, *, output=None, figures=None, blocks
     position are left out.
     client: a distributed.Client; by default a LocalCluster on 127.0.0.1 for this call.
     figures: the labels of the figure columns, as --figures takes them.
-    blocksize: the bytes of a file's block; a file whose quoted cells hold line breaks
-    needs None, one block, as a file is split at any line end.
-    partition_rows: the rows of a DataFrame's partition."""
+    blocksize: the bytes of a file's block; by default ("auto") the file's size over
+    PARTS_PER_THREAD blocks for every worker thread, within MIN_BLOCKSIZE and MAX_BLOCKSIZE.
+    A file whose quoted cells hold line breaks needs None, one block, as a file is split at
+    any line end.
+    partition_rows: the rows of a pandas DataFrame's partition; by default (None)
+    PARTS_PER_THREAD partitions for every worker thread. A Dask DataFrame keeps its own."""
     if client is None:
         with LocalCluster(host="127.0.0.1", threads_per_worker=1, dashboard_address=None) as cluster, \
                 Client(cluster) as local:
             return value_portfolio(positions, local, output=output, figures=figures, blocksize=blocksize,
                                    partition_rows=partition_rows, literals=literals)
-    header, texts = (_file_texts(positions, blocksize) if isinstance(positions, (str, os.PathLike))
-                     else _frame_texts(positions, partition_rows, literals))
+    parts = _parts(client)
+    header, texts = (_file_texts(positions, _blocksize(positions, blocksize, parts))
+                     if isinstance(positions, (str, os.PathLike))
+                     else _frame_texts(positions, partition_rows, parts, literals))
     output_header = _core.portfolio(header, figures)  # the columns checked before any work is sent
     texts = client.persist(texts)
     rows = client.compute([dask.delayed(_rows, pure=True)(text) for text in texts], sync=True)
@@ -69,6 +79,20 @@ def value_portfolio(positions, client=None, *, output=None, figures=None, blocks
             out.write(_body(part.result()))
             part.release()
     return None
+
+
+def _parts(client):
+    """How many parts positions are split into by default: PARTS_PER_THREAD for every thread
+    of the client's workers, as each part is valued on one thread; as for one thread while
+    no worker has joined."""
+    return PARTS_PER_THREAD * max(sum(client.nthreads().values()), 1)
+
+
+def _blocksize(path, blocksize, parts):
+    """The bytes of a file's block: blocksize, or for AUTO the file's size in that many parts."""
+    if blocksize != AUTO:
+        return blocksize
+    return min(max(-(-os.path.getsize(path) // parts), MIN_BLOCKSIZE), MAX_BLOCKSIZE)
 
 
 def _file_texts(path, blocksize):
@@ -92,11 +116,14 @@ def _after_header(header, block):
     return header + block if block else b""
 
 
-def _frame_texts(positions, partition_rows, literals):
+def _frame_texts(positions, partition_rows, parts, literals):
     """A DataFrame's header, and its partitions as the CSV texts the module reads on the
-    workers, each with the header, written as the in-process path writes a frame."""
+    workers, each with the header, written as the in-process path writes a frame. A pandas
+    frame is split into partitions of partition_rows rows, or without them into that many
+    parts."""
     if isinstance(positions, pd.DataFrame):
-        positions = dd.from_pandas(positions, chunksize=partition_rows, sort=False)
+        positions = (dd.from_pandas(positions, npartitions=parts, sort=False) if partition_rows is None
+                     else dd.from_pandas(positions, chunksize=partition_rows, sort=False))
     if not isinstance(positions, dd.DataFrame):
         raise TypeError(f"positions: the path of a CSV file or a DataFrame, not {type(positions).__name__}")
     header = _book.write_book(positions._meta, literals, with_id=True)

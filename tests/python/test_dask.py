@@ -10,7 +10,7 @@ import subprocess
 
 import pandas as pd
 import pytest
-from distributed import Client, LocalCluster
+from distributed import Client, LocalCluster, get_task_stream
 
 import fendrel.dask
 
@@ -141,3 +141,19 @@ def test_every_row_gets_one_answer_the_same_in_process_and_on_dask(client):
     pd.testing.assert_frame_equal(on_dask[figures].replace("", "nan").astype(float).reset_index(drop=True),
                                   in_process[figures].reset_index(drop=True))
     assert on_dask["error_description"].tolist() == in_process["error_description"].tolist()
+
+
+def test_a_dataframe_is_split_for_the_workers_by_default(client, book):
+    positions = pd.read_csv(book, dtype=str, keep_default_na=False)
+    with get_task_stream(client) as tasks:
+        table = fendrel.dask.value_portfolio(positions, client, literals=True)
+    valued_parts = [task for task in tasks.data if task["key"].startswith("_value_text")]
+    assert len(valued_parts) >= len(client.nthreads())  # work for every worker
+    pd.testing.assert_frame_equal(table, fendrel.dask.value_portfolio(positions, client, partition_rows=700,
+                                                                      literals=True))
+
+
+def test_a_file_in_blocks_of_the_default_size_is_written_as_the_command_writes_it(client, book, tmp_path):
+    results = tmp_path / "results.csv"
+    fendrel.dask.value_portfolio(str(book), client, output=str(results))
+    assert results.read_text() == command_output(book)
