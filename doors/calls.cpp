@@ -106,10 +106,6 @@ namespace {
 // A coupon below this many percent is most often a rate written as a fraction of one (0.05).
 constexpr double Rate_as_fraction_below = 0.25;
 
-bool Is_plain_figure(const Variant& v) {
-    return v.kind() == Kind::I2 || v.kind() == Kind::I4 || v.kind() == Kind::R4 || v.kind() == Kind::R8;
-}
-
 // The ISO form of a whole number that reads as a date written YYYYMMDD; else empty.
 std::string As_compact_date(const Variant& v) {
     if (v.kind() != Kind::I4 && v.kind() != Kind::R8) return "";
@@ -128,7 +124,7 @@ std::string Return_type_hint(const Parameter_meaning& parameter, const Variant& 
     if (row.bounds()[0].lower != 1 || row.bounds()[1].lower != 1) return "";
     for (int32_t column = 4; column <= row.bounds()[1].upper; ++column) {
         const Variant& cell = row.at({1, column});
-        if (Is_plain_figure(cell) &&
+        if (Is_number(cell) &&
             (std::nearbyint(To_double(cell)) < 0 || std::nearbyint(To_double(cell)) > Return_type::Last))
             return "return types run from 0 to " + std::to_string(Return_type::Last) +
                    " (fendrel codes return_type); " + Format_literal(cell) + " in column " + std::to_string(column) +
@@ -180,11 +176,11 @@ std::vector<std::string> Advice(const Method_entry& method, const std::vector<Va
         advice.push_back(
             "btype left out is the simple annual table (annual_table): one coupon a year, cpy "
             "ignored; btype=bullet asks for a bullet");
-    if (const Variant* cpy = Given(method, args, "cpy"); cpy && Is_plain_figure(*cpy) &&
+    if (const Variant* cpy = Given(method, args, "cpy"); cpy && Is_number(*cpy) &&
                                                          To_double(*cpy) != std::trunc(To_double(*cpy)))
         advice.push_back("cpy=" + Format_literal(*cpy) + " is no whole number of coupons a year: 1 to 23 are");
     if (const Variant* rate = Given(method, args, "fst_rate");
-        rate && Is_plain_figure(*rate) && To_double(*rate) > 0 && To_double(*rate) < Rate_as_fraction_below)
+        rate && Is_number(*rate) && To_double(*rate) > 0 && To_double(*rate) < Rate_as_fraction_below)
         advice.push_back("fst_rate=" + Format_literal(*rate) + " is " + Format_literal(*rate) +
                          " percent a year; rates are in percent (" + Format_double(To_double(*rate) * 100) +
                          " for a rate of " + Format_literal(*rate) + ")");

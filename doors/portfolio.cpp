@@ -352,8 +352,7 @@ Variant Portfolio::Horizon_request(const Csv_record& record, const Variant& rate
 std::optional<double> Portfolio::Per_100_nominal(std::vector<Variant>& args) const {
     Variant& face_value = args[face_value_];
     if (face_value.Is_missing()) return std::nullopt;
-    const Kind kind = face_value.kind();
-    if (kind != Kind::I2 && kind != Kind::I4 && kind != Kind::R4 && kind != Kind::R8)
+    if (!Is_number(face_value))
         throw Row_fault("face_val: a number, with a price (the price is per 100 nominal)");
     const double holding = To_double(face_value);
     face_value = Variant::Missing();
@@ -438,7 +437,7 @@ void Portfolio::Place_accrued_interest(const Variant& flows, Row_answer& answer)
         flows.array().bounds()[1].upper < 3)
         return;
     const Variant& interest = flows.array().at({1, 3});
-    if (interest.kind() == Kind::R8 || interest.kind() == Kind::I2 || interest.kind() == Kind::I4)
+    if (Is_number(interest))
         answer.figures[*accrued_interest_column_] = Variant::R8(-To_double(interest));
 }
 

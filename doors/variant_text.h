@@ -67,6 +67,11 @@ Variant From_json(nlohmann::json&& j);
 // lists and objects, fails with an Input_error that says where.
 nlohmann::json Parse_json_line(const std::string& line, std::size_t max_depth);
 
+// A value of a numeric kind: not a date, flag or text, which the engine would also read as a number.
+inline bool Is_number(const Variant& v) {
+    return v.kind() == Kind::I2 || v.kind() == Kind::I4 || v.kind() == Kind::R4 || v.kind() == Kind::R8;
+}
+
 // A double that rounds to a finite single: below the midpoint between the largest single
 // and 2^128.
 inline bool Fits_single(double x) { return std::fabs(x) < 0x1.ffffffp127; }

@@ -52,7 +52,7 @@ def _column_texts(series, name, literals):
     dtype = series.dtype
     if name == "id":
         return ["" if is_blank(value) else str(value) for value in series.tolist()]
-    if pd.api.types.is_bool_dtype(dtype) and not isinstance(dtype, pd.CategoricalDtype) and dtype != object:
+    if pd.api.types.is_bool_dtype(dtype):
         return ["" if is_blank(value) else "true" if value else "false" for value in series.tolist()]
     if pd.api.types.is_datetime64_any_dtype(dtype):
         return [_timestamp_text(value) for value in series.tolist()]
@@ -74,7 +74,6 @@ def _texts(values, name, literals):
 def _quoted(text):
     """Text as the literal that passes it as text: in quotes, with quotes and backslashes escaped."""
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
 
 
 def _timestamp_text(value):
