@@ -47,11 +47,11 @@ std::optional<Variant> Code_labelled(const Code_table& table, std::string_view l
 }
 
 Word_meaning Labels_of(const Code_table& table) {
-    if (Code_labels(table).empty()) return {};
+    // The labels are looked up only for a word that is no literal.
     return [&table](const std::string& word, const std::vector<std::size_t>& index) -> std::optional<Variant> {
-        if (!index.empty()) return std::nullopt;
-        if (auto code = Code_labelled(table, word)) return code;
         const std::vector<std::string_view> labels = Code_labels(table);
+        if (!index.empty() || labels.empty()) return std::nullopt;
+        if (auto code = Code_labelled(table, word)) return code;
         throw Input_error("bad literal '" + Quoted_input(word) + "': not a number, nor a label of " +
                           std::string(table.name) + " (" + Label_list(table) + ")" + Did_you_mean(word, labels));
     };
@@ -78,15 +78,24 @@ Word_meaning Parameter_labels(const Parameter_meaning& parameter) {
 
 }  // namespace
 
-Variant Parse_argument(const Method_entry& method, std::size_t parameter, const std::string& text) {
+Argument_reader::Argument_reader(const Method_entry& method) {
     const Method_meaning* meaning = Find_method_meaning(method.name);
-    const std::string name(method.params[parameter].name);
-    if (!meaning) return Parse_literal(text);
-    const Parameter_meaning& described = meaning->params[parameter];
+    for (std::size_t i = 0; i < method.params.size(); ++i) {
+        Reading reading{std::string(method.params[i].name), {}, {}};
+        if (meaning) {
+            reading.unit = meaning->params[i].unit;
+            reading.labels = Parameter_labels(meaning->params[i]);
+        }
+        readings_.push_back(std::move(reading));
+    }
+}
+
+Variant Argument_reader::Read(std::size_t parameter, const std::string& text) const {
+    const Reading& reading = readings_[parameter];
     try {
-        return Parse_literal(text, Parameter_labels(described));
+        return Parse_literal(text, reading.labels);
     } catch (const Input_error& e) {
-        throw Input_error(name + ": " + e.what() + What_it_takes(described.unit, text));
+        throw Input_error(reading.name + ": " + e.what() + What_it_takes(reading.unit, text));
     }
 }
 

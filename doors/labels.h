@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fendrel/dispatch.h"
 #include "fendrel/meanings.h"
@@ -21,9 +22,23 @@ std::optional<Variant> Code_labelled(const Code_table& table, std::string_view l
 // fails with what the table's labels are, and the nearest.
 Word_meaning Labels_of(const Code_table& table);
 
-// One argument of a method from its literal text, with the labels of the parameter's codes.
-// A literal that cannot be read fails with an Input_error that names the parameter and says
-// what it takes.
-Variant Parse_argument(const Method_entry& method, std::size_t parameter, const std::string& text);
+// Reads a method's arguments from their literal text, with the labels of each parameter's
+// codes, looked up once: a portfolio reads every cell of every row this way.
+class Argument_reader {
+public:
+    explicit Argument_reader(const Method_entry& method);
+
+    // A literal that cannot be read fails with an Input_error that names the parameter and
+    // says what it takes.
+    Variant Read(std::size_t parameter, const std::string& text) const;
+
+private:
+    struct Reading {
+        std::string name;
+        std::string_view unit;
+        Word_meaning labels;
+    };
+    std::vector<Reading> readings_;
+};
 
 }  // namespace fendrel

@@ -104,7 +104,8 @@ Portfolio::Portfolio(const std::vector<std::string>& header, const std::optional
     : method_(*Find_method("Cashflow")),
       request_(Parameter_index(method_, Request_parameter)),
       btype_(Parameter_index(method_, Bond_type_parameter)),
-      face_value_(Parameter_index(method_, Face_value_parameter)) {
+      face_value_(Parameter_index(method_, Face_value_parameter)),
+      arguments_(method_) {
     for (const std::string& name : header) columns_.push_back(Column_named(name));
     for (std::size_t c = columns_.size(); c-- > 0;) place_of_[static_cast<std::size_t>(columns_[c].kind)] = c;
     Check_columns(header);
@@ -383,7 +384,7 @@ Portfolio::Row_call Portfolio::Call_of(const Csv_record& record) const {
     Row_call call{std::vector<Variant>(method_.params.size(), Variant::Missing()), std::nullopt};
     for (std::size_t c = 0; c < columns_.size(); ++c)
         if (columns_[c].kind == Column_kind::Parameter && !record.cells[c].empty()) try {
-                call.args[columns_[c].parameter] = Parse_argument(method_, columns_[c].parameter, record.cells[c]);
+                call.args[columns_[c].parameter] = arguments_.Read(columns_[c].parameter, record.cells[c]);
             } catch (const Input_error& e) {
                 throw Row_fault(e.what());
             }

@@ -13,6 +13,7 @@
 
 #include "calls.h"
 #include "csv_reader.h"
+#include "labels.h"
 
 namespace fendrel {
 
@@ -142,6 +143,7 @@ private:
     std::size_t request_;  // Cashflow's parameters drate, btype and face_val
     std::size_t btype_;
     std::size_t face_value_;
+    Argument_reader arguments_;
     std::vector<Column> columns_;
     // The first column of each kind, found once: every row asks for them.
     std::array<std::optional<std::size_t>, static_cast<std::size_t>(Column_kind::Count)> place_of_{};

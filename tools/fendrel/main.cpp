@@ -174,6 +174,7 @@ struct Command_line {
 
 // The arguments of a call from its words: positional ones, then NAME=literal.
 std::vector<Variant> Call_arguments(const Method_entry& method, const std::vector<std::string>& words) {
+    const Argument_reader arguments(method);
     std::vector<Variant> positional;
     Named_arguments named;
     Check_spacing(words);
@@ -189,11 +190,11 @@ std::vector<Variant> Call_arguments(const Method_entry& method, const std::vecto
                 throw Usage_error(std::string(e.what()) + "; " + name +
                                   " is a word of fendrel value: " + Value_example);
             }
-            named.emplace_back(name, Parse_argument(method, parameter, words[i].substr(eq + 1)));
+            named.emplace_back(name, arguments.Read(parameter, words[i].substr(eq + 1)));
         } else {
             if (!named.empty()) throw Usage_error("positional argument after a named one: " + Quoted_input(words[i]));
             positional.push_back(positional.size() < method.params.size()
-                                     ? Parse_argument(method, positional.size(), words[i])
+                                     ? arguments.Read(positional.size(), words[i])
                                      : Parse_literal(words[i]));
         }
     }
