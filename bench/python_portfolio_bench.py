@@ -3,12 +3,14 @@
 between `fendrel portfolio` on the book's file and value_portfolio on the book read with
 pandas (as text, literals=True), and the medians of their wall times give the ratio of
 rows per second. The machines are shared, so only the ratio of one run means something.
+Then the longest the interpreter was held at a stretch while value_portfolio ran.
 
 usage: PYTHONPATH=BUILD/python bench/python_portfolio_bench.py FENDREL BOOK.csv [ROUNDS]"""
 
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 import pandas as pd
@@ -35,6 +37,22 @@ def main(command, book, rounds=7):
     print(f"value_portfolio against fendrel portfolio, {len(positions):,} positions, medians of {rounds} "
           f"interleaved rounds: {module_median:.2f} s against {command_median:.2f} s, "
           f"{command_median / module_median:.2f} of the command's rows per second")
+    print(f"the interpreter's longest wait while value_portfolio runs on another thread: "
+          f"{longest_stall(run_module) * 1000:.0f} ms")
+
+
+def longest_stall(work, tick=0.001):
+    """The longest time this thread waited for the interpreter between ticks while work ran
+    on another thread: how long the work held the interpreter at a stretch."""
+    worker = threading.Thread(target=work)
+    worker.start()
+    longest, last = 0.0, time.perf_counter()
+    while worker.is_alive():
+        time.sleep(tick)
+        now = time.perf_counter()
+        longest, last = max(longest, now - last - tick), now
+    worker.join()
+    return longest
 
 
 if __name__ == "__main__":

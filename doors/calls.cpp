@@ -158,12 +158,12 @@ const Variant* Given(const Method_entry& method, const std::vector<Variant>& arg
 
 }  // namespace
 
-std::vector<std::string> Hints(const Call_outcome& outcome) {
+std::vector<std::string> Hints(const Method_entry& method, const std::vector<Variant>& args) {
     std::vector<std::string> hints;
-    const Method_meaning* meaning = Find_method_meaning(outcome.method->name);
-    if (outcome.result || !meaning) return hints;
-    for (std::size_t i = 0; i < meaning->params.size() && i < outcome.args.size(); ++i) {
-        std::string hint = Hint(meaning->params[i], outcome.args[i]);
+    const Method_meaning* meaning = Find_method_meaning(method.name);
+    if (!meaning) return hints;
+    for (std::size_t i = 0; i < meaning->params.size() && i < args.size(); ++i) {
+        std::string hint = Hint(meaning->params[i], args[i]);
         if (!hint.empty()) hints.push_back(std::move(hint));
     }
     return hints;

@@ -46,9 +46,10 @@ unsigned Processor_count();
 // key figures also as "figures": {"label": number, ...} after the result.
 void Write_response(std::ostream& out, const Call_outcome& outcome);
 
-// What a person who made a failed call most likely meant, one line each: a date written
-// as a number, a request row written as a list.
-std::vector<std::string> Hints(const Call_outcome& outcome);
+// What a person whose call failed most likely meant, one line each: a date written as a
+// number, a request row written as a list. args: the arguments as given, in parameter order
+// (the call stores its defaults into them).
+std::vector<std::string> Hints(const Method_entry& method, const std::vector<Variant>& args);
 
 // What a person who is about to make this call may not know, one line each, whatever its
 // outcome: that btype left out is the simple annual table, that settlement is not before

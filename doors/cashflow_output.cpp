@@ -24,9 +24,6 @@ Lines Cashflow_rows(const Variant_array& a, Cell_text cell) {
     return lines;
 }
 
-// A person reads a zero as 0.0 whatever its sign; the JSON form keeps the sign.
-double Without_negative_zero(double x) { return x == 0 ? 0.0 : x; }
-
 // What a figure's line of the human output says it is: its meaning, or its return type or
 // place where there is none.
 std::string Figure_meaning(const Figure_value& f, std::size_t place) {
@@ -64,6 +61,8 @@ std::string Csv(const Lines& lines) {
 }
 
 }  // namespace
+
+double Without_negative_zero(double x) { return x == 0 ? 0.0 : x; }
 
 std::string Format_table_cell(const Variant& v) {
     if (v.kind() == Kind::R8) return Format_literal(Variant::R8(Without_negative_zero(v.r8())));

@@ -20,6 +20,9 @@ std::string Format_table_result(const Method_entry& method, const Variant& resul
 // labels; any other result under the header result. A header line first, then the rows.
 std::string Format_csv_result(const Method_entry& method, const Variant& result, const std::vector<Variant>& args);
 
+// A zero as a person reads it, whatever its sign; the JSON form keeps the sign.
+double Without_negative_zero(double x);
+
 // A cell of the human output: in the literal syntax, a zero without its sign.
 std::string Format_table_cell(const Variant& v);
 

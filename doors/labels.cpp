@@ -78,6 +78,13 @@ Word_meaning Parameter_labels(const Parameter_meaning& parameter) {
 
 }  // namespace
 
+const Code_table* Labelled_codes(const Method_entry& method, std::size_t parameter) {
+    const Method_meaning* meaning = Find_method_meaning(method.name);
+    const std::string_view codes = meaning ? meaning->params[parameter].codes : std::string_view();
+    const Code_table* table = codes.empty() ? nullptr : Find_code_table(codes);
+    return table && !Code_labels(*table).empty() ? table : nullptr;
+}
+
 Argument_reader::Argument_reader(const Method_entry& method) {
     const Method_meaning* meaning = Find_method_meaning(method.name);
     for (std::size_t i = 0; i < method.params.size(); ++i) {

@@ -22,6 +22,10 @@ std::optional<Variant> Code_labelled(const Code_table& table, std::string_view l
 // fails with what the table's labels are, and the nearest.
 Word_meaning Labels_of(const Code_table& table);
 
+// The code table of a method's parameter when its codes have labels (btype, cal_conv, ...);
+// none for any other parameter.
+const Code_table* Labelled_codes(const Method_entry& method, std::size_t parameter);
+
 // Reads a method's arguments from their literal text, with the labels of each parameter's
 // codes, looked up once: a portfolio reads every cell of every row this way.
 class Argument_reader {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "cashflow_output.h"
 #include "fendrel/meanings.h"
@@ -72,11 +73,20 @@ void Write_line(std::string& out, std::string_view id, const std::vector<std::st
     out += '\n';
 }
 
+// Why a row's call failed: the automation error's description, then the hints.
+std::string Error_description(const Row_answer& answer) {
+    if (!answer.outcome->error) return "";
+    std::vector<std::string> said = {answer.outcome->error->what()};
+    said.insert(said.end(), answer.hints.begin(), answer.hints.end());
+    return Joined(said, Message_separator);
+}
+
 // The line of a call's outcome: its automation error, if it failed, in the error columns.
-void Write_outcome_line(std::string& out, std::string_view id, const std::vector<std::string>& cells,
-                        const Call_outcome& outcome, std::string_view messages) {
+void Write_outcome_line(std::string& out, const Row_answer& answer, const std::vector<std::string>& cells,
+                        std::string_view messages) {
+    const Call_outcome& outcome = *answer.outcome;
     const std::string number = outcome.error ? std::to_string(outcome.error->number()) : "";
-    Write_line(out, id, cells, number, outcome.error ? outcome.error->what() : "", messages);
+    Write_line(out, answer.id, cells, number, Error_description(answer), messages);
 }
 
 }  // namespace
@@ -454,7 +464,7 @@ void Portfolio::Write(const Row_answer& answer, std::string& out) const {
 void Portfolio::Write_figures(const Row_answer& answer, std::string& out) const {
     std::vector<std::string> cells;
     for (const std::optional<Variant>& figure : answer.figures) cells.push_back(figure ? Csv_field(*figure) : "");
-    Write_outcome_line(out, answer.id, cells, *answer.outcome, Joined(answer.messages, Message_separator));
+    Write_outcome_line(out, answer, cells, Joined(answer.messages, Message_separator));
 }
 
 // The cash-flow table in long form, one line a row of it; the error columns on its first line.
@@ -463,7 +473,7 @@ void Portfolio::Write_flows(const Row_answer& answer, std::string& out) const {
     const std::string messages = Joined(answer.messages, Message_separator);
     const auto rows = outcome.result ? Cashflow_csv_rows(method_, *outcome.result) : std::nullopt;
     if (!rows || rows->empty()) {
-        Write_outcome_line(out, answer.id, std::vector<std::string>(Cashflow_columns.size()), outcome, messages);
+        Write_outcome_line(out, answer, std::vector<std::string>(Cashflow_columns.size()), messages);
         return;
     }
     for (std::size_t i = 0; i < rows->size(); ++i) Write_line(out, answer.id, (*rows)[i], "", "", i ? "" : messages);
@@ -472,6 +482,37 @@ void Portfolio::Write_flows(const Row_answer& answer, std::string& out) const {
 void Portfolio::Write_invalid(const std::string& id, const std::string& reason, std::string& out) const {
     const std::size_t middle = values_figures_ ? figure_columns_.size() : Cashflow_columns.size();
     Write_line(out, id, std::vector<std::string>(middle), "", reason, "");
+}
+
+Answer_columns Portfolio::Empty_columns() const {
+    Answer_columns columns;
+    columns.figure_labels = Figure_column_labels();
+    columns.figures.resize(figure_columns_.size());
+    return columns;
+}
+
+void Portfolio::Add(const Row_answer& answer, Answer_columns& out) const {
+    const bool valued = answer.outcome && answer.invalid.empty();
+    out.ids.push_back(answer.id);
+    for (std::size_t f = 0; f < figure_columns_.size(); ++f) {
+        const std::optional<Variant>& figure = valued ? answer.figures[f] : std::nullopt;
+        out.figures[f].push_back(figure && Is_number(*figure) ? Without_negative_zero(To_double(*figure))
+                                                              : std::numeric_limits<double>::quiet_NaN());
+    }
+    out.error_numbers.push_back(valued && answer.outcome->error ? answer.outcome->error->number() : 0);
+    out.error_descriptions.push_back(valued ? Error_description(answer) : answer.invalid);
+    out.messages.push_back(valued ? Joined(answer.messages, Message_separator) : "");
+}
+
+void Answer_columns::Append(Answer_columns&& rows) {
+    const auto move_onto = [](auto& column, auto& more) {
+        column.insert(column.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    };
+    move_onto(ids, rows.ids);
+    for (std::size_t f = 0; f < figures.size(); ++f) move_onto(figures[f], rows.figures[f]);
+    move_onto(error_numbers, rows.error_numbers);
+    move_onto(error_descriptions, rows.error_descriptions);
+    move_onto(messages, rows.messages);
 }
 
 // --- Valuing rows -------------------------------------------------------------------
@@ -498,6 +539,12 @@ Row_answer Portfolio::Row_valuer::Answer(const Csv_record& record, std::size_t n
     }
     answer.outcome = Call_on(object_, portfolio_.method_, std::move(call.args));
     answer.messages = std::move(messages_);
+    if (answer.outcome->error) {
+        // The call stored its defaults into its arguments: the hints read them as the row gave them.
+        const std::vector<Variant> given = portfolio_.Call_of(record).args;
+        answer.hints = Hints(portfolio_.method_, given);
+        for (std::string& advice : Advice(portfolio_.method_, given)) answer.hints.push_back(std::move(advice));
+    }
     if (!portfolio_.values_figures_) return answer;
     portfolio_.Place_figures(call, answer);
     if (call.wants_accrued_interest && answer.outcome->result) {

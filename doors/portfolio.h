@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,21 @@ struct Row_answer {
     std::optional<Call_outcome> outcome;
     std::vector<std::optional<Variant>> figures;  // one a figure column, where the row has it
     std::vector<std::string> messages;
+    // What the command says beside a failed call, its hints and its advice: a date written
+    // as a number, settlement not before maturity, ...
+    std::vector<std::string> hints;
+};
+
+// The answers of rows of key figures as columns, one entry a row in the rows' order.
+struct Answer_columns {
+    std::vector<std::string> figure_labels;  // of the figure columns, in their order
+    std::vector<std::string> ids;
+    std::vector<std::vector<double>> figures;  // one a figure column: its numbers, NaN where a row has none
+    std::vector<int32_t> error_numbers;        // 0 where the row's call did not fail or was not made
+    std::vector<std::string> error_descriptions;
+    std::vector<std::string> messages;
+
+    void Append(Answer_columns&& rows);
 };
 
 // Labels parted by commas, spaces around each dropped: "yield_annual, macaulay_duration".
@@ -82,6 +98,11 @@ public:
 
     // The output lines of an answer.
     void Write(const Row_answer& answer, std::string& out) const;
+    // An answer of key figures as the next row of the columns; a figure as the number its
+    // CSV field writes.
+    void Add(const Row_answer& answer, Answer_columns& out) const;
+    // Columns for the rows of key figures, empty.
+    Answer_columns Empty_columns() const;
 
     class Row_valuer;
 

@@ -22,22 +22,27 @@ constexpr std::size_t Rows_per_batch = 128;
 // waits for the oldest.
 constexpr std::size_t Batches_per_thread = 4;
 
+// Output is the answers of a batch's rows: CSV lines, or columns.
+template <class Output>
 struct Row_batch {
     std::vector<Csv_record> records;
     std::size_t first_number = 0;  // of its first record, counted from 1 after the header
     std::size_t rows = 0;
     std::size_t bytes_read = 0;  // of input when it was read
-    std::string output;
+    Output output;
 };
 
 // Batches handed from the reader to the valuing threads, and on to the writer in the order
 // they were read. The reader waits while `window` batches are in flight.
+template <class Output>
 class Ordered_batches {
+    using Batch = Row_batch<Output>;
+
 public:
     explicit Ordered_batches(std::size_t window) : window_(window) {}
 
     // False once the run was stopped.
-    bool Put(Row_batch batch) {
+    bool Put(Batch batch) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return stopped_ || slots_.size() < window_; });
         if (stopped_) return false;
@@ -64,7 +69,7 @@ public:
 
     // A batch to value and its place, or none at the end. The batch stays where it is until
     // Done: other slots come and go at the ends of the deque, which moves no element.
-    std::optional<std::pair<std::size_t, Row_batch*>> Take() {
+    std::optional<std::pair<std::size_t, Batch*>> Take() {
         std::unique_lock lock(mutex_);
         work_.wait(lock, [&] { return stopped_ || closed_ || next_taken_ < first_ + slots_.size(); });
         if (stopped_ || next_taken_ == first_ + slots_.size()) return std::nullopt;
@@ -79,12 +84,12 @@ public:
     }
 
     // The oldest batch once it is valued; none at the end.
-    std::optional<Row_batch> Next() {
+    std::optional<Batch> Next() {
         std::unique_lock lock(mutex_);
         done_.wait(lock,
                    [&] { return stopped_ || (closed_ && slots_.empty()) || (!slots_.empty() && slots_.front().done); });
         if (stopped_ || slots_.empty()) return std::nullopt;
-        Row_batch batch = std::move(slots_.front().batch);
+        Batch batch = std::move(slots_.front().batch);
         slots_.pop_front();
         ++first_;
         room_.notify_one();
@@ -93,7 +98,7 @@ public:
 
 private:
     struct Slot {
-        Row_batch batch;
+        Batch batch;
         bool done;
     };
 
@@ -122,12 +127,22 @@ private:
     std::exception_ptr failure_;
 };
 
-void Value_batches(const Portfolio& portfolio, Ordered_batches& batches) {
+// A row's answer added to a batch's output.
+void Add_answer(const Portfolio& portfolio, const Row_answer& answer, std::string& out) {
+    portfolio.Write(answer, out);
+}
+void Add_answer(const Portfolio& portfolio, const Row_answer& answer, Answer_columns& out) {
+    portfolio.Add(answer, out);
+}
+
+template <class Output>
+void Value_batches(const Portfolio& portfolio, Ordered_batches<Output>& batches, const Output& empty) {
     Portfolio::Row_valuer valuer(portfolio);
     while (const auto taken = batches.Take()) {
-        Row_batch& batch = *taken->second;
+        Row_batch<Output>& batch = *taken->second;
+        batch.output = empty;
         for (std::size_t i = 0; i < batch.records.size(); ++i)
-            valuer.Value(batch.records[i], batch.first_number + i, batch.output);
+            Add_answer(portfolio, valuer.Answer(batch.records[i], batch.first_number + i), batch.output);
         batch.records = {};
         batches.Done(taken->first);
     }
@@ -137,10 +152,12 @@ void Write_output(std::ostream& out, const std::string& text) {
     if (!(out << text).flush()) throw Io_error(std::string("cannot write the output: ") + std::strerror(errno));
 }
 
-void Write_batches(Ordered_batches& batches, std::ostream& out, Progress& progress) {
+// Takes each batch's output in the input's order.
+template <class Output, class Take>
+void Take_batches(Ordered_batches<Output>& batches, Progress& progress, Take take) {
     std::size_t rows = 0;
-    while (const auto batch = batches.Next()) {
-        Write_output(out, batch->output);
+    while (auto batch = batches.Next()) {
+        take(std::move(batch->output));
         rows += batch->rows;
         progress.Update(rows, batch->bytes_read);
     }
@@ -149,25 +166,86 @@ void Write_batches(Ordered_batches& batches, std::ostream& out, Progress& progre
 
 // Hands batches on as they fill, and a part-filled one whenever the reader would wait for
 // more input, so that rows fed one by one through a pipe are answered one by one.
-void Read_batches(Csv_reader& reader, Ordered_batches& batches, std::size_t first_number) {
-    Row_batch batch;
+template <class Output>
+void Read_batches(Record_source& records, Ordered_batches<Output>& batches, std::size_t first_number) {
+    Row_batch<Output> batch;
     batch.first_number = first_number;
     const auto hand_on = [&] {
         batch.rows = batch.records.size();
-        batch.bytes_read = reader.bytes_read();
+        batch.bytes_read = records.bytes_read();
         const std::size_t next = batch.first_number + batch.rows;
         const bool handed = batches.Put(std::move(batch));
-        batch = Row_batch{};
+        batch = Row_batch<Output>{};
         batch.first_number = next;
         return handed;
     };
-    for (Csv_record record; reader.Next(record);) {
-        batch.records.push_back(std::move(record));
-        if ((batch.records.size() == Rows_per_batch || !reader.Has_ready()) && !hand_on()) return;
+    try {
+        for (Csv_record record; records.Next(record);) {
+            batch.records.push_back(std::move(record));
+            if ((batch.records.size() == Rows_per_batch || !records.Has_ready()) && !hand_on()) return;
+        }
+    } catch (...) {  // the rows read before a failed read are answered first
+        if (!batch.records.empty()) hand_on();
+        throw;
     }
     if (!batch.records.empty()) hand_on();
-    if (reader.read_error())
-        throw Io_error(std::string("cannot read the input: ") + std::strerror(reader.read_error()));
+}
+
+// The records of a CSV text after its header.
+class Csv_records : public Record_source {
+public:
+    explicit Csv_records(Csv_reader& reader) : reader_(reader) {}
+    bool Next(Csv_record& record) override {
+        if (reader_.Next(record)) return true;
+        if (reader_.read_error())
+            throw Io_error(std::string("cannot read the input: ") + std::strerror(reader_.read_error()));
+        return false;
+    }
+    bool Has_ready() const override { return reader_.Has_ready(); }
+    std::size_t bytes_read() const override { return reader_.bytes_read(); }
+
+private:
+    Csv_reader& reader_;
+};
+
+// Values the rows on the valuing threads, each batch's answers added to an output of its
+// own, and gives the outputs to take in the rows' order.
+template <class Output, class Take>
+void Run(const Portfolio& portfolio, Record_source& records, const Portfolio_options& options,
+         std::optional<std::size_t> input_bytes, const Output& empty, Take take) {
+    const unsigned valuing_threads = options.threads ? options.threads : Processor_count();
+    Ordered_batches<Output> batches(Batches_per_thread * valuing_threads);
+    Progress progress(options.progress, input_bytes);
+    First_failure failure;
+    // A valuing or taking thread that fails stops the run; a reader that fails lets the rows
+    // read before it be taken first.
+    const auto stopping_on_failure = [&](auto work) {
+        return [&, work] {
+            try {
+                work();
+            } catch (...) {
+                failure.Keep(std::current_exception());
+                batches.Stop();
+            }
+        };
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 0; t < valuing_threads; ++t)
+            threads.emplace_back(stopping_on_failure([&] { Value_batches(portfolio, batches, empty); }));
+        threads.emplace_back(stopping_on_failure([&] { Take_batches(batches, progress, take); }));
+    } catch (...) {  // a thread the system would not start
+        failure.Keep(std::current_exception());
+        batches.Stop();
+    }
+    try {
+        Read_batches(records, batches, options.first_number);
+    } catch (...) {
+        failure.Keep(std::current_exception());
+    }
+    batches.Close();
+    for (std::thread& thread : threads) thread.join();
+    failure.Rethrow();
 }
 
 Csv_record Header(Csv_reader& reader) {
@@ -204,39 +282,29 @@ void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, 
     if (options.note)
         for (const std::string& note : portfolio.Notes()) options.note(note);
     Write_output(out, portfolio.Output_header());
-    const unsigned valuing_threads = options.threads ? options.threads : Processor_count();
-    Ordered_batches batches(Batches_per_thread * valuing_threads);
-    Progress progress(options.progress, input_bytes);
-    First_failure failure;
-    // A valuing or writing thread that fails stops the run; a reader that fails lets the rows
-    // read before it be written first.
-    const auto stopping_on_failure = [&](auto work) {
-        return [&, work] {
-            try {
-                work();
-            } catch (...) {
-                failure.Keep(std::current_exception());
-                batches.Stop();
-            }
-        };
-    };
-    std::vector<std::thread> threads;
-    try {
-        for (unsigned t = 0; t < valuing_threads; ++t)
-            threads.emplace_back(stopping_on_failure([&] { Value_batches(portfolio, batches); }));
-        threads.emplace_back(stopping_on_failure([&] { Write_batches(batches, out, progress); }));
-    } catch (...) {  // a thread the system would not start
-        failure.Keep(std::current_exception());
-        batches.Stop();
-    }
-    try {
-        Read_batches(reader, batches, options.first_number);
-    } catch (...) {
-        failure.Keep(std::current_exception());
-    }
-    batches.Close();
-    for (std::thread& thread : threads) thread.join();
-    failure.Rethrow();
+    Csv_records records(reader);
+    Run(portfolio, records, options, input_bytes, std::string(),
+        [&](std::string&& lines) { Write_output(out, lines); });
+}
+
+Answer_columns Portfolio_answer_columns(const std::vector<std::string>& header, Record_source& records,
+                                        const Portfolio_options& options) {
+    const Portfolio portfolio(header, options.figures);
+    if (!portfolio.values_figures())
+        throw Usage_error(
+            "no price or drate column: key figures need a price or a drate for every bond; fendrel portfolio writes "
+            "cash flows, cashflows() those of one bond");
+    Answer_columns columns = portfolio.Empty_columns();
+    Run(portfolio, records, options, std::nullopt, portfolio.Empty_columns(),
+        [&](Answer_columns&& rows) { columns.Append(std::move(rows)); });
+    return columns;
+}
+
+Answer_columns Portfolio_answer_columns(Byte_source input, const Portfolio_options& options) {
+    Csv_reader reader = Positions_reader(std::move(input));
+    const std::vector<std::string> header = Header(reader).cells;
+    Csv_records records(reader);
+    return Portfolio_answer_columns(header, records, options);
 }
 
 }  // namespace fendrel

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "csv_reader.h"
+#include "portfolio.h"
 
 namespace fendrel {
 
@@ -25,6 +26,18 @@ struct Portfolio_options {
     std::function<void(const std::string&)> note;
 };
 
+// Where the rows of a portfolio come from, one record a row, after the header.
+class Record_source {
+public:
+    virtual ~Record_source() = default;
+    // The next record; false at the end. A failed read is an Io_error.
+    virtual bool Next(Csv_record& record) = 0;
+    // Whether a record is there to take without waiting for more input.
+    virtual bool Has_ready() const { return true; }
+    // The bytes read so far, for the progress line.
+    virtual std::size_t bytes_read() const { return 0; }
+};
+
 // Reads the positions from input (input_bytes long when that is known) and writes the
 // valuation to out. A header that cannot be used is a Usage_error; input that is no
 // CSV an Input_error; a failed read or write an Io_error.
@@ -34,5 +47,12 @@ void Value_portfolio(Byte_source input, std::optional<std::size_t> input_bytes, 
 // The rows after the header, as Value_portfolio reads them: the rows a part of a larger
 // book numbers before the next part's first.
 std::size_t Portfolio_rows(Byte_source input);
+
+// The key figures of every row as columns, in the rows' order: the rows as records under
+// that header, or a CSV text's. Positions that ask for no key figures (no price or drate
+// column), and a header that cannot be used, are a Usage_error.
+Answer_columns Portfolio_answer_columns(const std::vector<std::string>& header, Record_source& records,
+                                        const Portfolio_options& options);
+Answer_columns Portfolio_answer_columns(Byte_source input, const Portfolio_options& options);
 
 }  // namespace fendrel

@@ -82,6 +82,15 @@ TEST(Doors, EverySlipGetsAMessageThatSaysWhatToType) {
     }
 }
 
+TEST(Doors, HintsReadTheArgumentsAsGivenNotTheDefaultsTheCallStored) {
+    const std::string failing = "settlement=2001-03-01 maturity=2005-06-15 btype=1 fst_rate=5 cpy=30";
+    const std::string error =
+        "error 5: Invalid procedure call or argument: cpy must be positive and below 24, and sp "
+        "a whole multiple of cpy\n";
+    EXPECT_EQ(Fendrel_line("call Cashflow " + failing).err, error);
+    EXPECT_EQ(Fendrel_line("value " + failing).err, error);
+}
+
 TEST(Doors, PortfolioFilesThatAreNoCommaSeparatedCsvSaySo) {
     const struct Case {
         std::string input;

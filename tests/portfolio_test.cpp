@@ -122,6 +122,9 @@ TEST(Portfolio, CsvEdgeCasesAndBadRows) {
              ",,,\n"},
         {"an automation error in one row", Header + "A,2001-03-01,2005-06-15,1,5,2,-300\nC," + Bond + "\n",
          Out_header + "A,,5,Invalid procedure call or argument: no yield reproduces the price,\nC," + Yield + ",,,\n"},
+        {"a failed call with the command's hint", Header + "A,20010301,2005-06-15,1,5,2,98.5\n",
+         Out_header + "A,,6,\"Overflow; settlement=20010301 is a number, read as a serial day; write the date as "
+                      "2001-03-01\",\n"},
         {"a required argument left out", Header + "A,,2005-06-15,1,5,2,98.5\n",
          Out_header + "A,,449,Argument not optional: settlement,\n"},
         {"a quote inside a cell", Header + "A,2001-03-01,2005\"-06-15,1,5,2,98.5\nC," + Bond + "\n",

@@ -1,10 +1,9 @@
-"""A DataFrame of positions as the CSV book `fendrel portfolio` reads, so that a frame is
-valued the same way in-process, on Dask and by the command: every value written as the
-literal it passes as (tables as tables, text as text), a code's label as the word the
-command takes. Columns that are no words of a position are carried beside the answers."""
+"""A DataFrame of positions as the book `fendrel portfolio` reads: each column described to
+the module by its dtype, and every value written there as the literal it passes as (tables
+as tables, text as text, a code's label as the word the command takes), so that a frame is
+valued the same way in-process, on Dask and by the command. Columns that are no words of a
+position are carried beside the answers."""
 
-import csv
-import io
 import math
 
 import numpy as np
@@ -16,9 +15,7 @@ from . import _core
 _PARAMETERS = tuple(parameter["name"] for parameter in _core.methods()[0]["params"])
 _OWN_WORDS = tuple(word for word in _core.POSITION_WORDS if word != "id")
 WORDS = frozenset(name.lower() for name in (*_PARAMETERS, *_OWN_WORDS))
-# The columns whose text is a word as it stands: a code's label, a price type, figure labels.
-_WORD_COLUMNS = frozenset(name.lower() for name in (*_core.labelled_parameters("Cashflow"), "price_type", "figures"))
-_FIGURES = "figures"
+_INT64 = np.iinfo(np.int64)
 
 
 def is_blank(value):
@@ -34,73 +31,41 @@ def position_columns(frame, with_id=False):
     return [column for column in frame.columns if str(column).lower() in words]
 
 
+def columns(frame, with_id=False):
+    """The frame's position columns as the module reads them: (name, kind, values, missing)."""
+    return [_column(str(column), frame[column]) for column in position_columns(frame, with_id)]
+
+
 def write_book(frame, literals=False, with_id=False):
     """The frame's position columns as the command's CSV text, one line a row. literals:
     text cells are literals as the command takes them (a book read as text); otherwise text
     is text. with_id: the id column too, as the command carries it."""
-    columns = position_columns(frame, with_id)
-    cells = [_column_texts(frame[column], str(column).lower(), literals) for column in columns]
-    out = io.StringIO()
-    writer = csv.writer(out, lineterminator="\n")
-    writer.writerow(columns)
-    writer.writerows(zip(*cells))
-    return out.getvalue()
+    return _core.book_csv(columns(frame, with_id), literals)
 
 
-def _column_texts(series, name, literals):
-    """Each cell of a column as the text of its CSV cell ("" for a missing one)."""
+def _column(name, series):
+    """A column by its dtype: numbers, flags and timestamps as arrays, anything else as its
+    values, each written as its literal by the module."""
     dtype = series.dtype
-    if name == "id":
-        return ["" if is_blank(value) else str(value) for value in series.tolist()]
+    if name.lower() == "id" or dtype == object:
+        return name, "id" if name.lower() == "id" else "objects", series.to_numpy(dtype=object), None
     if pd.api.types.is_bool_dtype(dtype):
-        return ["" if is_blank(value) else "true" if value else "false" for value in series.tolist()]
+        return name, "bool", series.to_numpy(dtype=bool, na_value=False), _missing(series)
     if pd.api.types.is_datetime64_any_dtype(dtype):
-        return [_timestamp_text(value) for value in series.tolist()]
-    if pd.api.types.is_float_dtype(dtype) or pd.api.types.is_integer_dtype(dtype):
-        return ["" if is_blank(value) else repr(value) for value in series.astype(object).tolist()]
-    values = series.tolist()
-    if pd.api.types.infer_dtype(values, skipna=True) in ("string", "empty"):
-        return _texts(values, name, literals)
-    return [_cell_text(value, name, literals) for value in values]
+        if getattr(dtype, "tz", None) is not None:  # the wall time where the stamps were taken
+            series = series.dt.tz_localize(None)
+        return name, "datetime", series.to_numpy(dtype="datetime64[ns]").view(np.int64), None
+    if pd.api.types.is_float_dtype(dtype):
+        return name, "float", series.to_numpy(dtype=np.float64, na_value=np.nan), None
+    if pd.api.types.is_integer_dtype(dtype) and _fits_int64(series):
+        return name, "int", series.to_numpy(dtype=np.int64, na_value=0), _missing(series)
+    return name, "objects", series.to_numpy(dtype=object), None
 
 
-def _texts(values, name, literals):
-    """A column of text and missing cells, at the speed of a book read as text."""
-    if literals or name in _WORD_COLUMNS:
-        return ["" if value is None or not isinstance(value, str) else value for value in values]
-    return ["" if value is None or not isinstance(value, str) else _quoted(value) for value in values]
+def _missing(series):
+    """Which cells of a column of a nullable dtype are missing; None where none is."""
+    return series.isna().to_numpy() if series.hasnans else None
 
 
-def _quoted(text):
-    """Text as the literal that passes it as text: in quotes, with quotes and backslashes escaped."""
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-def _timestamp_text(value):
-    if is_blank(value):
-        return ""
-    if value == value.normalize():
-        return value.strftime("%Y-%m-%d")
-    return value.strftime("%Y-%m-%dT%H:%M:%S")
-
-
-def _cell_text(value, name, literals):
-    if is_blank(value):
-        return ""
-    if isinstance(value, str):
-        return value if literals or name in _WORD_COLUMNS else _quoted(value)
-    if name == _FIGURES and isinstance(value, (list, tuple)):
-        return ",".join(str(figure) for figure in value)
-    if isinstance(value, np.generic):
-        value = value.item()
-    try:
-        return _core.format_literal(value)
-    except (TypeError, ValueError) as error:
-        return _unreadable(str(error))
-
-
-def _unreadable(reason):
-    """A cell that no literal can hold, as a text that the command reads as no literal and
-    whose reason it then gives for the row: "<" starts no literal, and the reason holds none
-    of the marks that end a word."""
-    return "<" + "".join(" " if mark in ',]"' else mark for mark in reason) + ">"
+def _fits_int64(series):
+    return series.dtype.kind != "u" or series.empty or series.max() <= _INT64.max

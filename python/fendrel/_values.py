@@ -104,3 +104,11 @@ class MessageWarning(UserWarning):
     """A message the engine shows during a call."""
 
     __module__ = "fendrel"
+
+
+class HintWarning(UserWarning):
+    """What the command says beside a call that went through with an argument a person most
+    likely meant otherwise: cpy=2.5, a rate written as a fraction of one, settlement not
+    before maturity."""
+
+    __module__ = "fendrel"

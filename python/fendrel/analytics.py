@@ -2,13 +2,13 @@
 portfolios in one call; each a Cashflow call of the class."""
 
 import datetime as dt
-import io
 import math
+import warnings
 
 import pandas as pd
 
 from . import _book, _core
-from ._values import I2, I4, R4, R8, AutomationError, Empty, Missing
+from ._values import I2, I4, R4, R8, AutomationError, Empty, HintWarning, Missing
 from .automation import Fendrel
 
 # The labels of the return types, apart and in margin mode, where 2 is the discount margin.
@@ -82,7 +82,7 @@ def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT
                                              horizon_date, simple_first_period)
         answers = _for_holding(_labelled(labels, _call_cashflow(settlement, maturity, drate=request, **bond)), holding)
     if ACCRUED_INTEREST in wanted:
-        answers[ACCRUED_INTEREST] = -float(_call_cashflow(settlement, maturity, **bond)[0][2])
+        answers[ACCRUED_INTEREST] = -float(_call_cashflow(settlement, maturity, advise=not answers, **bond)[0][2])
     return answers
 
 
@@ -103,13 +103,16 @@ def key_figure_request(btype, price, price_type="clean", figures=DEFAULT_FIGURES
 
 def value_portfolio(positions, figures=DEFAULT_FIGURES, price_type="clean", *, threads=0, literals=False):
     """The key figures of every bond of a DataFrame, one answer row per position row, always,
-    in the positions' order and under their index: its figures by label, and
-    error_number, error_description (why a row made no call or its call failed, naming the
-    column) and messages. Columns that are no words of a position (id, isin, ...) are
-    carried through unchanged, first.
+    in the positions' order and under their index: its figures by label (float64, NaN where
+    the row has none), and error_number (Int64), error_description (why a row made no call
+    or its call failed, naming the column, with the command's hints) and messages (text, ""
+    where there is none). Columns that are no words of a position (id, isin, ...) are
+    carried through unchanged, first. Positions without a price or drate column are a
+    ValueError.
 
-    Columns are read as `fendrel portfolio` reads a file, so a frame gets the answers the
-    command gives for the same book, here and on Dask (fendrel.dask.value_portfolio):
+    Each cell is read as the literal of the command's book it passes as, and the rows are
+    valued by the command's own code, so a frame gets the answers `fendrel portfolio` gives
+    for that book, here and on Dask (fendrel.dask.value_portfolio):
     Cashflow's parameters by name, codes by number or by label, and price with, where a
     row needs them, price_type, figures, margin_rates, horizon_date and simple_first_period.
     A price is per 100 nominal whatever face_val: prices come per 100 nominal, amounts for
@@ -119,18 +122,25 @@ def value_portfolio(positions, figures=DEFAULT_FIGURES, price_type="clean", *, t
     price_type: that of rows that name none. The rows are valued on threads processors
     (0: all of them), with the interpreter free for other threads."""
     frame = _with_price_type(positions, price_type)
-    labels = None if figures is DEFAULT_FIGURES else _figure_labels(figures)
-    valued = _core.portfolio(_book.write_book(frame, literals), labels, 1, threads)
-    # Only an empty cell is missing: a description or message is kept as its text.
-    answers = pd.read_csv(io.StringIO(valued), keep_default_na=False, na_values=[""], float_precision="round_trip",
-                          dtype={"id": str, "error_description": str, "messages": str}).drop(columns="id")
-    figure_columns = [column for column in answers.columns if column not in ERROR_COLUMNS]
-    answers[figure_columns] = answers[figure_columns].astype("float64")
-    answers["error_number"] = answers["error_number"].astype("Int64")
-    answers[["error_description", "messages"]] = answers[["error_description", "messages"]].fillna("")
-    answers.index = positions.index
+    answers = answer_frame(_core.value_frame(_book.columns(frame), literals, figure_columns(figures), threads),
+                           positions.index)
     carried = [column for column in positions.columns if column not in set(_book.position_columns(positions))]
     return pd.concat([positions[carried], answers], axis=1)
+
+
+def answer_frame(columns, index=None):
+    """The answers the module gives as columns, as a DataFrame under that index: the id as
+    text where there is one, figures as float64, error numbers as nullable integers, the
+    texts as text."""
+    numbers, no_error = columns.pop("error_number")
+    columns["error_number"] = pd.arrays.IntegerArray(numbers.astype("int64"), no_error)
+    frame = pd.DataFrame(columns, index=index)
+    return frame[[column for column in columns if column not in ERROR_COLUMNS] + list(ERROR_COLUMNS)]
+
+
+def figure_columns(figures):
+    """The labels of a portfolio's figure columns as the module takes them: None for the default."""
+    return None if figures is DEFAULT_FIGURES or figures is None else _figure_labels(figures)
 
 
 def _with_price_type(positions, price_type):
@@ -150,16 +160,22 @@ def _figure_labels(figures):
     return [_LABELS.get(figure, figure) if not isinstance(figure, str) else figure for figure in figures]
 
 
-def _call_cashflow(settlement, maturity, **kw):
+def _call_cashflow(settlement, maturity, advise=True, **kw):
     """Cashflow's answer; a failed call raises its automation error with the command's hints
-    (a date written as a number, a request row written as a list, ...) added to it."""
+    (a date written as a number, a request row written as a list, ...) added to it. A call
+    that went through warns, where advise, with the command's advice (cpy=2.5, a rate
+    written as a fraction of one, ...) as HintWarning."""
     try:
-        return Fendrel().Cashflow(settlement, maturity, **kw)
+        answer = Fendrel().Cashflow(settlement, maturity, **kw)
     except AutomationError as error:
-        hints = _core.hints("Cashflow", (settlement, maturity), kw, error.number, error.description)
+        hints = _core.hints("Cashflow", (settlement, maturity), kw)
         if not hints:
             raise
         raise AutomationError(error.number, "; ".join([error.description, *hints])) from None
+    if advise:
+        for advice in _core.advice("Cashflow", (settlement, maturity), kw):
+            warnings.warn(advice, HintWarning, stacklevel=3)
+    return answer
 
 
 def _codes_of_labels(kw):

@@ -10,8 +10,6 @@ order.
 Without a client a LocalCluster on this machine does the work, one worker process a
 processor, started and closed for the call."""
 
-import csv
-import io
 import itertools
 import os
 
@@ -21,7 +19,8 @@ from dask.bytes import read_bytes
 import pandas as pd
 from distributed import Client, LocalCluster
 
-from . import _book, _core
+from . import _core, analytics
+from .analytics import DEFAULT_FIGURES, figure_columns
 
 # By default the positions are split into this many parts a worker thread, so that a thread
 # that finishes early takes another part rather than idling while the others finish theirs.
@@ -36,20 +35,21 @@ MAX_BLOCKSIZE = 64 << 20
 HEADER_BYTES = 1 << 20
 
 
-def value_portfolio(positions, client=None, *, output=None, figures=None, blocksize=AUTO,
-                    partition_rows=None, literals=False):
-    """The table `fendrel portfolio` writes for these positions, as a DataFrame of its
-    columns with every cell its text there (an empty cell ""), in the positions' order; with
-    output, that CSV written to the file of that path instead, and None returned.
+def value_portfolio(positions, client=None, *, output=None, figures=DEFAULT_FIGURES, price_type="clean",
+                    blocksize=AUTO, partition_rows=None, literals=False):
+    """The key figures of every position, valued on the workers, one answer row per position
+    row in the positions' order, as fendrel.value_portfolio gives them in-process: the same
+    columns, values and dtypes.
 
-    positions: the path of a CSV file as `fendrel portfolio` reads it, or a pandas or Dask
-    DataFrame of those columns, read as fendrel.value_portfolio reads one: values pass as
-    the module passes them (None, NaN, NaT and pd.NA are missing), text is text (a code's
-    label in a column that takes codes), and with literals=True text cells are literals as
-    the command takes them (a book read with dtype=str). Columns that are no words of a
-    position are left out.
+    positions: a pandas or Dask DataFrame, read as fendrel.value_portfolio reads one (with
+    literals and price_type as it takes them), its answers under its index beside the
+    columns that are no words of a position; or the path of a CSV file as `fendrel
+    portfolio` reads it, its answers under the id of each row (the row's number without an
+    id column). With output, the CSV that `fendrel portfolio` writes for the file is written
+    to the file of that path instead (cash flows, where the book has no prices), and None
+    returned.
     client: a distributed.Client; by default a LocalCluster on 127.0.0.1 for this call.
-    figures: the labels of the figure columns, as --figures takes them.
+    figures: the labels of the figure columns, as a list or one text parted by commas.
     blocksize: the bytes of a file's block; by default ("auto") the file's size over
     PARTS_PER_THREAD blocks for every worker thread, within MIN_BLOCKSIZE and MAX_BLOCKSIZE.
     A file whose quoted cells hold line breaks needs None, one block, as a file is split at
@@ -59,22 +59,25 @@ def value_portfolio(positions, client=None, *, output=None, figures=None, blocks
     if client is None:
         with LocalCluster(host="127.0.0.1", threads_per_worker=1, dashboard_address=None) as cluster, \
                 Client(cluster) as local:
-            return value_portfolio(positions, local, output=output, figures=figures, blocksize=blocksize,
-                                   partition_rows=partition_rows, literals=literals)
-    parts = _parts(client)
-    header, texts = (_file_texts(positions, _blocksize(positions, blocksize, parts))
-                     if isinstance(positions, (str, os.PathLike))
-                     else _frame_texts(positions, partition_rows, parts, literals))
-    output_header = _core.portfolio(header, figures)  # the columns checked before any work is sent
+            return value_portfolio(positions, local, output=output, figures=figures, price_type=price_type,
+                                   blocksize=blocksize, partition_rows=partition_rows, literals=literals)
+    labels = figure_columns(figures)
+    if not isinstance(positions, (str, os.PathLike)):
+        return _value_frame(positions, client, partition_rows, figures, price_type, literals)
+    header, texts = _file_texts(positions, _blocksize(positions, blocksize, _parts(client)))
+    # The header's answers check the columns before any work is sent.
+    no_rows = _core.portfolio(header, labels) if output else _value_table(header, 1, labels)
     texts = client.persist(texts)
     rows = client.compute([dask.delayed(_rows, pure=True)(text) for text in texts], sync=True)
-    first_numbers = itertools.accumulate(itertools.chain([1], rows[:-1]))
-    parts = client.compute([dask.delayed(_value_text, pure=True)(text, first, figures)
-                            for text, first in zip(texts, first_numbers)])
+    first_numbers = list(itertools.accumulate(itertools.chain([1], rows[:-1])))
     if output is None:
-        return _table(output_header, [part.result() for part in parts])
+        parts = client.compute([dask.delayed(_value_table, pure=True)(text, first, labels)
+                                for text, first in zip(texts, first_numbers)], sync=True)
+        return pd.concat([no_rows, *(part for part in parts if part is not None)], ignore_index=True)
+    parts = client.compute([dask.delayed(_value_text, pure=True)(text, first, labels)
+                            for text, first in zip(texts, first_numbers)])
     with open(output, "w", encoding="utf-8", newline="") as out:
-        out.write(output_header)
+        out.write(no_rows)
         for part in parts:
             out.write(_body(part.result()))
             part.release()
@@ -116,24 +119,35 @@ def _after_header(header, block):
     return header + block if block else b""
 
 
-def _frame_texts(positions, partition_rows, parts, literals):
-    """A DataFrame's header, and its partitions as the CSV texts the module reads on the
-    workers, each with the header, written as the in-process path writes a frame. A pandas
-    frame is split into partitions of partition_rows rows, or without them into that many
-    parts."""
+def _value_frame(positions, client, partition_rows, figures, price_type, literals):
+    """A DataFrame's answers, its partitions valued on the workers as value_portfolio values
+    a frame in-process. A pandas frame is split into partitions of partition_rows rows, or
+    without them into PARTS_PER_THREAD parts a worker thread."""
     if isinstance(positions, pd.DataFrame):
-        positions = (dd.from_pandas(positions, npartitions=parts, sort=False) if partition_rows is None
+        positions = (dd.from_pandas(positions, npartitions=_parts(client), sort=False) if partition_rows is None
                      else dd.from_pandas(positions, chunksize=partition_rows, sort=False))
     if not isinstance(positions, dd.DataFrame):
         raise TypeError(f"positions: the path of a CSV file or a DataFrame, not {type(positions).__name__}")
-    header = _book.write_book(positions._meta, literals, with_id=True)
-    return header, [dask.delayed(_book.write_book, pure=True)(part, literals, with_id=True)
-                    for part in positions.to_delayed()]
+    # The empty frame's answers check the columns before any work is sent, and are the meta.
+    meta = _value_part(positions._meta, figures, price_type, literals)
+    answers = positions.map_partitions(_value_part, figures, price_type, literals, meta=meta, align_dataframes=False)
+    return client.compute(answers, sync=True)
+
+
+def _value_part(part, figures, price_type, literals):
+    """One partition's answers, on the worker, on its one thread."""
+    return analytics.value_portfolio(part, figures, price_type, threads=1, literals=literals)
 
 
 def _rows(text):
     """The rows of one part of the book, on the worker."""
     return _core.portfolio_rows(text)
+
+
+def _value_table(text, first_number, figures):
+    """The answers of one part of a file, on the worker, its rows numbered on from those of
+    the parts before it; none for a part with no line of its own."""
+    return analytics.answer_frame(_core.portfolio_table(text, figures, first_number, threads=1)) if text else None
 
 
 def _value_text(text, first_number, figures):
@@ -145,9 +159,3 @@ def _value_text(text, first_number, figures):
 def _body(text):
     """The output's lines after its header."""
     return text.partition("\n")[2]
-
-
-def _table(header, texts):
-    rows = csv.reader(io.StringIO(header + "".join(_body(text) for text in texts)))
-    columns = next(rows)
-    return pd.DataFrame(list(rows), columns=columns)

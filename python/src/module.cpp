@@ -1,5 +1,6 @@
 // fendrel._core: the class's methods late-bound through the dispatch table, the command's
 // batch lines and portfolios in-process, and the tables the pure-Python layer reads.
+#include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "calls.h"
+#include "cashflow_output.h"
+#include "frame.h"
 #include "fendrel/meanings.h"
 #include "key_figures.h"
 #include "labels.h"
@@ -101,13 +104,17 @@ std::vector<std::string_view> Code_labels_of(std::string_view table) {
 // What the command says beside a failed call with these arguments: its hints (a date
 // written as a number, a request row written as a list, ...) and its advice (settlement
 // not before maturity, btype left out), one text each.
-py::list Hints_of(const std::string& name, const py::tuple& positional, const py::dict& named, int number,
-                  const std::string& description) {
+py::list Hints_of(const std::string& name, const py::tuple& positional, const py::dict& named) {
     const Prepared_call call = Prepare(name, positional, named, Value_classes::Load());
-    const Call_outcome outcome{call.method, std::nullopt, Automation_error(number, description), call.args, {}};
-    std::vector<std::string> said = Hints(outcome);
+    std::vector<std::string> said = Hints(*call.method, call.args);
     for (std::string& advice : Advice(*call.method, call.args)) said.push_back(std::move(advice));
     return py::cast(said);
+}
+
+// What the command advises beside a call with these arguments, whatever its outcome.
+py::list Advice_of(const std::string& name, const py::tuple& positional, const py::dict& named) {
+    const Prepared_call call = Prepare(name, positional, named, Value_classes::Load());
+    return py::cast(Advice(*call.method, call.args));
 }
 
 // The calls on every processor, each thread taking every n-th call so that slow and quick
@@ -228,6 +235,79 @@ std::string Portfolio_csv(const std::string& positions, const std::optional<std:
     return out.str();
 }
 
+// Answers as Python columns: each figure's numbers as a float64 array, the error numbers as
+// an int32 array with a mask of those missing, the texts as lists; the ids where asked for.
+py::dict Answer_dict(Answer_columns&& answers, bool with_ids) {
+    py::dict columns;
+    if (with_ids) columns["id"] = py::cast(answers.ids);
+    for (std::size_t f = 0; f < answers.figure_labels.size(); ++f)
+        columns[py::str(answers.figure_labels[f])] =
+            py::array_t<double>(static_cast<py::ssize_t>(answers.figures[f].size()), answers.figures[f].data());
+    const auto rows = static_cast<py::ssize_t>(answers.error_numbers.size());
+    py::array_t<bool> no_error(rows);
+    for (py::ssize_t i = 0; i < rows; ++i) no_error.mutable_at(i) = answers.error_numbers[i] == 0;
+    columns["error_number"] = py::make_tuple(py::array_t<int32_t>(rows, answers.error_numbers.data()), no_error);
+    columns["error_description"] = py::cast(answers.error_descriptions);
+    columns["messages"] = py::cast(answers.messages);
+    return columns;
+}
+
+// The key figures of a frame's positions, its columns as fendrel._book describes them,
+// valued on that many threads (0: every processor) with the interpreter free.
+py::dict Value_frame(const py::list& described, bool literals, const std::optional<std::vector<std::string>>& figures,
+                     unsigned threads) {
+    const std::vector<Frame_column> columns = Frame_columns(described, literals);
+    Portfolio_options options;
+    options.threads = threads;
+    options.figures = figures;
+    Answer_columns answers;
+    {
+        py::gil_scoped_release unlocked;
+        Frame_records records(columns);
+        try {
+            answers = Portfolio_answer_columns(records.Header(), records, options);
+        } catch (const Usage_error& e) {
+            throw Input_error(e.what());
+        }
+    }
+    return Answer_dict(std::move(answers), false);
+}
+
+// The key figures of positions given as the text of a portfolio's CSV file, with their ids.
+py::dict Portfolio_table(const std::string& positions, const std::optional<std::vector<std::string>>& figures,
+                         std::size_t first_number, unsigned threads) {
+    Portfolio_options options;
+    options.threads = threads;
+    options.figures = figures;
+    options.first_number = first_number;
+    Answer_columns answers;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            answers = Portfolio_answer_columns(Text_source(positions), options);
+        } catch (const Usage_error& e) {
+            throw Input_error(e.what());
+        }
+    }
+    return Answer_dict(std::move(answers), true);
+}
+
+// A frame's positions, its columns as fendrel._book describes them, as the CSV text of a
+// book that `fendrel portfolio` reads.
+std::string Book_csv(const py::list& described, bool literals) {
+    const std::vector<Frame_column> columns = Frame_columns(described, literals);
+    py::gil_scoped_release unlocked;
+    Frame_records records(columns);
+    std::string text;
+    const auto add_line = [&](const std::vector<std::string>& cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c) text.append(c ? "," : "").append(Csv_quoted(cells[c]));
+        text += '\n';
+    };
+    add_line(records.Header());
+    for (Csv_record record; records.Next(record);) add_line(record.cells);
+    return text;
+}
+
 std::size_t Portfolio_rows_of(const std::string& positions) { return Portfolio_rows(Text_source(positions)); }
 
 // A value in the command line's literal syntax, as a portfolio's cell holds it.
@@ -242,20 +322,12 @@ py::dict Labels(bool margin_mode) {
     return labels;
 }
 
-// The code table of a parameter when its codes have labels (btype, cal_conv, ...); else none.
-const Code_table* Labelled_codes(const Method_meaning& meaning, std::size_t parameter) {
-    const std::string_view codes = meaning.params[parameter].codes;
-    const Code_table* table = codes.empty() ? nullptr : Find_code_table(codes);
-    return table && !Code_labels(*table).empty() ? table : nullptr;
-}
-
 // The parameters of a method that take a code by its label, in order.
 py::list Labelled_parameters(const std::string& method_name) {
     const Method_entry& method = Method_named(method_name);
-    const Method_meaning& meaning = *Find_method_meaning(method.name);
     py::list names;
     for (std::size_t i = 0; i < method.params.size(); ++i)
-        if (Labelled_codes(meaning, i)) names.append(method.params[i].name);
+        if (Labelled_codes(method, i)) names.append(method.params[i].name);
     return names;
 }
 
@@ -266,7 +338,7 @@ py::object Code_of_label(const std::string& method_name, const std::string& para
     const Method_entry& method = Method_named(method_name);
     const std::size_t index = Parameter_index(method, parameter);
     const std::string name(method.params[index].name);
-    const Code_table* table = Labelled_codes(*Find_method_meaning(method.name), index);
+    const Code_table* table = Labelled_codes(method, index);
     if (!table) throw Input_error(name + " takes no code by its label");
     try {
         return From_variant(*Labels_of(*table)(label, {}), Value_classes::Load());
@@ -300,8 +372,10 @@ PYBIND11_MODULE(_core, module) {
     Translate_exceptions();
     module.def("call", &Call_method, "name"_a, "args"_a, "kwargs"_a,
                "One call of a method: (result, error, messages).");
-    module.def("hints", &Hints_of, "name"_a, "args"_a, "kwargs"_a, "number"_a, "description"_a,
+    module.def("hints", &Hints_of, "name"_a, "args"_a, "kwargs"_a,
                "What the command says beside a failed call with these arguments: hints and advice.");
+    module.def("advice", &Advice_of, "name"_a, "args"_a, "kwargs"_a,
+               "What the command advises beside a call with these arguments, whatever its outcome.");
     module.def("call_many", &Call_many, "name"_a, "calls"_a,
                "Calls of one method, each (args, kwargs), on every processor with the interpreter free: a list of "
                "(result, error, messages).");
@@ -309,6 +383,13 @@ PYBIND11_MODULE(_core, module) {
                "threads"_a = 0, py::call_guard<py::gil_scoped_release>(),
                "The output of fendrel portfolio for the text of its CSV input, on that many threads (0: every "
                "processor); rows without an id column are numbered from first_number.");
+    module.def("value_frame", &Value_frame, "columns"_a, "literals"_a, "figures"_a = py::none(), "threads"_a = 0,
+               "The key figures of a frame's positions, its columns as fendrel._book describes them, as columns.");
+    module.def("portfolio_table", &Portfolio_table, "positions"_a, "figures"_a = py::none(), "first_number"_a = 1,
+               "threads"_a = 0,
+               "The key figures of the positions of a portfolio's CSV text, with their ids, as columns.");
+    module.def("book_csv", &Book_csv, "columns"_a, "literals"_a,
+               "A frame's positions, its columns as fendrel._book describes them, as a book's CSV text.");
     module.def("portfolio_rows", &Portfolio_rows_of, "positions"_a, py::call_guard<py::gil_scoped_release>(),
                "The rows after the header of a portfolio's CSV text, as fendrel portfolio reads them.");
     module.def("format_literal", &Format_literal_of, "value"_a,

@@ -55,7 +55,8 @@ def test_cashflows_of_the_readme_bond():
 
 
 def test_a_bond_with_no_payments_left_has_one_row_of_missing_cells():
-    flows = fendrel.cashflows(MATURITY, SETTLEMENT, **README_BOND)
+    with pytest.warns(fendrel.HintWarning, match="is not before maturity"):
+        flows = fendrel.cashflows(MATURITY, SETTLEMENT, **README_BOND)
     assert flows["date"].dtype == "datetime64[ns]" and len(flows) == 1
     assert flows.iloc[0].isna().tolist() == [False, True, True, True]
 
@@ -104,6 +105,19 @@ def test_errors_say_what_was_meant(keywords, message):
     with pytest.raises(fendrel.AutomationError) as raised:
         fendrel.key_figures(price=98.5, **bond)
     assert str(raised.value) == message
+    row = fendrel.value_portfolio(pd.DataFrame([{**bond, "price": 98.5}])).iloc[0]
+    assert f"error {row['error_number']}: {row['error_description']}" == message
+
+
+@pytest.mark.parametrize("keywords, advice", [
+    ({"cpy": 2.5}, "cpy=2.5 is no whole number of coupons a year: 1 to 23 are"),
+    ({"fst_rate": 0.05}, "fst_rate=0.05 is 0.05 percent a year; rates are in percent (5.0 for a rate of 0.05)"),
+])
+def test_a_call_that_goes_through_warns_of_what_was_likely_meant(keywords, advice):
+    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, **keywords}
+    with pytest.warns(fendrel.HintWarning) as warned:
+        fendrel.key_figures(price=98.5, figures=["yield_annual", "accrued_interest"], **bond)
+    assert [str(warning.message) for warning in warned] == [advice]
 
 
 def test_cashflows_refuse_a_key_ratio_request():
@@ -199,6 +213,21 @@ def test_key_figures_of_a_holding_agree_with_the_command(words, keywords):
                              check=True)
     expected = fendrel.key_figures(face_val=HOLDING, **HOLDING_BOND, **keywords)
     assert json.loads(command.stdout)["figures"] == expected
+
+
+def test_columns_of_pandas_own_dtypes_pass_as_their_values():
+    plain = pd.DataFrame({"settlement": [dt.date(2001, 3, 1)] * 3, "maturity": dt.date(2005, 6, 15), "btype": 1,
+                          "fst_rate": [5.0, 5.5, 6.0], "cpy": [2, None, 4], "b_day_adj": [True, None, False],
+                          "price": [98.5, None, 101.25]})
+    typed = plain.assign(settlement=pd.to_datetime(plain["settlement"]).dt.tz_localize("Europe/Berlin"),
+                         btype=plain["btype"].astype("category"), fst_rate=plain["fst_rate"].astype("float32"),
+                         cpy=plain["cpy"].astype("Int64"), b_day_adj=plain["b_day_adj"].astype("boolean"),
+                         price=plain["price"].astype("Float64"))
+    valued = fendrel.value_portfolio(typed)
+    pd.testing.assert_frame_equal(valued, fendrel.value_portfolio(plain))
+    assert valued["error_description"].tolist() == ["", "no price and no drate: give one of them", ""]
+    from fendrel import _book
+    assert _book.write_book(typed[["cpy", "b_day_adj"]]) == "cpy,b_day_adj\n2,true\n,\n4,false\n"
 
 
 def test_portfolio_agrees_with_single_calls():

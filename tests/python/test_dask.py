@@ -1,6 +1,7 @@
 """fendrel.dask on a LocalCluster of two worker processes on 127.0.0.1, started and stopped
-here: a generated book valued in partitions is what `fendrel portfolio` writes for it, from
-a file, from a DataFrame of its text and from one of typed values."""
+here: a generated book valued in partitions gives what `fendrel portfolio` writes for it,
+and what fendrel.value_portfolio gives in-process, from a file, from a DataFrame of its text
+and from one of typed values."""
 
 import datetime as dt
 import decimal
@@ -13,6 +14,7 @@ import pytest
 from distributed import Client, LocalCluster, get_task_stream
 
 import fendrel.dask
+from fendrel import _book
 
 COMMAND = os.environ["FENDREL_COMMAND"]
 SAMPLE_BOOK = os.path.join(os.environ["FENDREL_SOURCE"], "scripts", "sample-book")
@@ -44,8 +46,14 @@ def command_output(path):
                           check=True).stdout
 
 
-def as_table(output):
-    return pd.read_csv(io.StringIO(output), dtype=str, keep_default_na=False)
+def as_answers(output):
+    """The command's CSV answers as the module gives them: figures as numbers to the bit,
+    error numbers as nullable integers, an empty text as ""."""
+    answers = pd.read_csv(io.StringIO(output), dtype=str, keep_default_na=False)
+    figures = [column for column in answers.columns[1:] if column not in fendrel.ERROR_COLUMNS]
+    answers[figures] = answers[figures].replace("", "nan").astype(float)
+    answers["error_number"] = pd.to_numeric(answers["error_number"]).astype("Int64")
+    return answers
 
 
 # Rows the command reads in its own way: quoting that is no CSV (a row that makes no call,
@@ -66,12 +74,14 @@ def test_a_file_valued_in_blocks_is_written_as_the_command_writes_it(client, boo
     assert results.read_text() == expected
 
 
-def test_a_dataframe_without_ids_is_numbered_across_its_partitions(client, book, tmp_path):
-    positions = pd.read_csv(book, dtype=str, keep_default_na=False).drop(columns="id")
-    without_ids = tmp_path / "without_ids.csv"
-    positions.to_csv(without_ids, index=False)
-    table = fendrel.dask.value_portfolio(positions, client, partition_rows=700, literals=True)
-    pd.testing.assert_frame_equal(table, as_table(command_output(without_ids)))
+def test_a_file_and_its_frame_give_the_command_answers_with_the_in_process_dtypes(client, book):
+    expected = as_answers(command_output(book))
+    positions = pd.read_csv(book, dtype=str, keep_default_na=False)
+    in_process = fendrel.value_portfolio(positions, literals=True)
+    pd.testing.assert_frame_equal(in_process, expected)
+    pd.testing.assert_frame_equal(fendrel.dask.value_portfolio(str(book), client, blocksize=50_000), expected)
+    pd.testing.assert_frame_equal(fendrel.dask.value_portfolio(positions, client, partition_rows=700, literals=True),
+                                  expected)
 
 
 def test_typed_values_pass_as_their_literals(client, book):
@@ -81,20 +91,24 @@ def test_typed_values_pass_as_their_literals(client, book):
     typed = positions.assign(settlement=dates.astype(object).where(dates.notna(), positions["settlement"]),
                              fst_rate=positions["fst_rate"].astype(float), btype=positions["btype"].astype(int))
     table = fendrel.dask.value_portfolio(typed, client, partition_rows=1000, literals=True)
-    pd.testing.assert_frame_equal(table, as_table(command_output(book)))
+    pd.testing.assert_frame_equal(table, as_answers(command_output(book)))
 
 
-def test_a_header_that_cannot_be_used_is_refused_before_any_work(client):
-    with pytest.raises(ValueError, match="column PRICE given twice"):
-        fendrel.dask.value_portfolio(pd.DataFrame({"settlement": ["2001-03-01"], "price": [98.5], "PRICE": [99]}),
-                                     client)
+@pytest.mark.parametrize("header, message", [("settlement,price,PRICE\n", "column PRICE given twice"),
+                                             ("settlement,maturity\n", "no price or drate column")])
+def test_a_header_that_cannot_be_used_is_refused_before_any_work(client, tmp_path, header, message):
+    path = tmp_path / "positions.csv"
+    path.write_text(header)
+    with pytest.raises(ValueError, match=message):
+        fendrel.dask.value_portfolio(pd.read_csv(path), client)
+    with pytest.raises(ValueError, match=message):
+        fendrel.dask.value_portfolio(str(path), client)
 
 
 def test_without_a_client_a_local_cluster_does_the_work(book):
     positions = pd.read_csv(book, dtype=str, keep_default_na=False, nrows=40)
     table = fendrel.dask.value_portfolio(positions, partition_rows=10, literals=True)
-    expected = as_table(command_output(book)).iloc[:40]
-    pd.testing.assert_frame_equal(table, expected)
+    pd.testing.assert_frame_equal(table, as_answers(command_output(book)).iloc[:40])
 
 
 def _twenty_bonds():
@@ -136,21 +150,24 @@ def test_every_row_gets_one_answer_the_same_in_process_and_on_dask(client):
         "modified_duration_semiannual?",
         "face_val: a number, with a price (the price is per 100 nominal)",
     ]
-    figures = list(fendrel.DEFAULT_FIGURES)
-    assert on_dask["id"].tolist() == positions["id"].tolist()
-    pd.testing.assert_frame_equal(on_dask[figures].replace("", "nan").astype(float).reset_index(drop=True),
-                                  in_process[figures].reset_index(drop=True))
-    assert on_dask["error_description"].tolist() == in_process["error_description"].tolist()
+    pd.testing.assert_frame_equal(on_dask, in_process)
+
+
+def test_a_frame_written_as_a_book_gets_the_same_answers_from_the_command(tmp_path):
+    positions = _twenty_bonds()
+    book = tmp_path / "book.csv"
+    book.write_text(_book.write_book(positions, with_id=True))
+    pd.testing.assert_frame_equal(as_answers(command_output(book)),
+                                  fendrel.value_portfolio(positions).drop(columns="isin"))
 
 
 def test_a_dataframe_is_split_for_the_workers_by_default(client, book):
     positions = pd.read_csv(book, dtype=str, keep_default_na=False)
     with get_task_stream(client) as tasks:
         table = fendrel.dask.value_portfolio(positions, client, literals=True)
-    valued_parts = [task for task in tasks.data if task["key"].startswith("_value_text")]
+    valued_parts = [task for task in tasks.data if "_value_part" in str(task["key"])]
     assert len(valued_parts) >= len(client.nthreads())  # work for every worker
-    pd.testing.assert_frame_equal(table, fendrel.dask.value_portfolio(positions, client, partition_rows=700,
-                                                                      literals=True))
+    pd.testing.assert_frame_equal(table, fendrel.value_portfolio(positions, literals=True))
 
 
 def test_a_file_in_blocks_of_the_default_size_is_written_as_the_command_writes_it(client, book, tmp_path):

@@ -1,7 +1,9 @@
 """Python values and variants, both ways, as the command line's literals map them: each
 case compares the variant's JSON form (the batch's) and the Python value that comes back."""
 
+import csv
 import datetime as dt
+import io
 
 import numpy as np
 import pandas as pd
@@ -151,6 +153,8 @@ def test_refused_argument_names_its_parameter():
 
 
 @pytest.mark.parametrize("text", ["eom", 'a "quoted" word', "back\\slash", "", "ünïcode, with a comma"])
-def test_a_frame_writes_text_as_the_literal_the_module_writes(text):
+def test_a_frame_writes_text_as_the_literal_that_reads_back_as_the_text(text):
     from fendrel import _book
-    assert _book._quoted(text) == fendrel._core.format_literal(text)
+    book = _book.write_book(pd.DataFrame({"settlement": [text]}))
+    (cell,) = list(csv.reader(io.StringIO(book)))[1]
+    assert cell == fendrel._core.format_literal(text) and fendrel._core.parse_literal(cell) == text

@@ -63,9 +63,9 @@ void Print_hints(const std::vector<std::string>& hints) {
     for (const std::string& hint : hints) std::cerr << "hint: " << hint << '\n';
 }
 
-void Print_failure(const Call_outcome& outcome) {
+void Print_failure(const Call_outcome& outcome, const std::vector<std::string>& hints) {
     std::cerr << "error " << outcome.error->number() << ": " << outcome.error->what() << '\n';
-    Print_hints(Hints(outcome));
+    Print_hints(hints);
 }
 
 }  // namespace fendrel

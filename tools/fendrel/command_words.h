@@ -31,6 +31,6 @@ void Check_spacing(const std::vector<std::string>& words);
 void Print_hints(const std::vector<std::string>& hints);
 
 // error N: description on standard error, and the hints of the failed call.
-void Print_failure(const Call_outcome& outcome);
+void Print_failure(const Call_outcome& outcome, const std::vector<std::string>& hints);
 
 }  // namespace fendrel

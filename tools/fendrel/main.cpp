@@ -213,6 +213,7 @@ int Call_command(const std::vector<std::string>& all_words, std::string format) 
     }
     auto args = Call_arguments(method, std::vector<std::string>(words.begin() + 1, words.end()));
     const std::vector<std::string> advice = Advice(method, args);
+    const std::vector<std::string> hints = Hints(method, args);
     const bool as_json = format == "json";
     std::function<void(const std::string&)> sink;
     if (!as_json) sink = [](const std::string& text) { std::cerr << "message: " << text << std::endl; };
@@ -224,7 +225,7 @@ int Call_command(const std::vector<std::string>& all_words, std::string format) 
         std::cout << (format == "csv" ? Format_csv_result(method, *outcome.result, outcome.args)
                                       : Format_table_result(method, *outcome.result, outcome.args));
     } else {
-        Print_failure(outcome);
+        Print_failure(outcome, hints);
     }
     std::cout.flush();  // the hints after the output they are about
     if (!as_json) Print_hints(advice);

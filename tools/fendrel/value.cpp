@@ -116,10 +116,11 @@ int Value_command(const std::vector<std::string>& all_words, std::string format,
                               ? Figure_table(portfolio, answer)
                               : Format_table_result(*outcome.method, *outcome.result, outcome.args));
     }
-    if (!outcome.result && format != "json") Print_failure(outcome);
+    if (!outcome.result && format != "json") Print_failure(outcome, answer.hints);
     if (!answer.invalid.empty()) throw Usage_error(answer.invalid);
-    std::cout.flush();  // the hints after the output they are about
-    if (format != "json") Print_hints(Advice(*outcome.method, portfolio.Call_of(position.record).args));
+    std::cout.flush();  // the advice after the output it is about
+    if (outcome.result && format != "json")
+        Print_hints(Advice(*outcome.method, portfolio.Call_of(position.record).args));
     return outcome.result ? Exit_success : Exit_call_failed;
 }
 
