@@ -559,8 +559,4 @@ Row_answer Portfolio::Row_valuer::Answer(const Csv_record& record, std::size_t n
     return answer;
 }
 
-void Portfolio::Row_valuer::Value(const Csv_record& record, std::size_t number, std::string& out) {
-    portfolio_.Write(Answer(record, number), out);
-}
-
 }  // namespace fendrel

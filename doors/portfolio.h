@@ -180,11 +180,8 @@ class Portfolio::Row_valuer {
 public:
     explicit Row_valuer(const Portfolio& portfolio);
 
-    // Appends the output lines of one record, numbered from 1 after the header. A row that
-    // cannot be made a call gives one line with its reason; it never stops the others.
-    void Value(const Csv_record& record, std::size_t number, std::string& out);
-
-    // What one record gives, numbered from 1 after the header.
+    // What one record gives, numbered from 1 after the header. A row that cannot be made a
+    // call has its reason; it never stops the others.
     Row_answer Answer(const Csv_record& record, std::size_t number);
 
 private:

@@ -5,6 +5,7 @@ import datetime as dt
 import math
 import warnings
 
+import numpy as np
 import pandas as pd
 
 from . import _book, _core
@@ -28,6 +29,7 @@ FLOW_COLUMNS = ("date", "redemption", "interest")
 FLOW_KINDS = ("settlement", "payment")
 # The columns of a portfolio's answer that say how each row went.
 ERROR_COLUMNS = ("error_number", "error_description", "messages")
+_TEXT_COLUMNS = frozenset(("id", "error_description", "messages"))
 
 
 def cashflows(settlement, maturity, **kw):
@@ -134,6 +136,8 @@ def answer_frame(columns, index=None):
     texts as text."""
     numbers, no_error = columns.pop("error_number")
     columns["error_number"] = pd.arrays.IntegerArray(numbers.astype("int64"), no_error)
+    for column in _TEXT_COLUMNS & columns.keys():  # text also where there are no rows
+        columns[column] = np.asarray(columns[column], dtype=object)
     frame = pd.DataFrame(columns, index=index)
     return frame[[column for column in columns if column not in ERROR_COLUMNS] + list(ERROR_COLUMNS)]
 

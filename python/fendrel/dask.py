@@ -66,7 +66,8 @@ def value_portfolio(positions, client=None, *, output=None, figures=DEFAULT_FIGU
         return _value_frame(positions, client, partition_rows, figures, price_type, literals)
     header, texts = _file_texts(positions, _blocksize(positions, blocksize, _parts(client)))
     # The header's answers check the columns before any work is sent.
-    no_rows = _core.portfolio(header, labels) if output else _value_table(header, 1, labels)
+    no_rows = (_core.portfolio(header, labels) if output
+               else analytics.answer_frame(_core.portfolio_table(header, labels)))
     texts = client.persist(texts)
     rows = client.compute([dask.delayed(_rows, pure=True)(text) for text in texts], sync=True)
     first_numbers = list(itertools.accumulate(itertools.chain([1], rows[:-1])))

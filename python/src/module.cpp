@@ -218,20 +218,34 @@ py::list Methods() {
     return methods;
 }
 
-// The output of `fendrel portfolio` for positions given as the text of its CSV file. A
-// header that cannot be used is a ValueError, as bad values are.
-std::string Portfolio_csv(const std::string& positions, const std::optional<std::vector<std::string>>& figures,
-                          std::size_t first_number, unsigned threads) {
+using Optional_labels = std::optional<std::vector<std::string>>;
+
+Portfolio_options Options(const Optional_labels& figures, std::size_t first_number, unsigned threads) {
     Portfolio_options options;
     options.threads = threads;
     options.figures = figures;
     options.first_number = first_number;
-    std::ostringstream out;
+    return options;
+}
+
+// What a portfolio's work gives; a header that cannot be used is a ValueError, as bad values are.
+template <class Work>
+auto Header_checked(Work work) {
     try {
-        Value_portfolio(Text_source(positions), positions.size(), out, options);
+        return work();
     } catch (const Usage_error& e) {
         throw Input_error(e.what());
     }
+}
+
+// The output of `fendrel portfolio` for positions given as the text of its CSV file.
+std::string Portfolio_csv(const std::string& positions, const Optional_labels& figures, std::size_t first_number,
+                          unsigned threads) {
+    std::ostringstream out;
+    Header_checked([&] {
+        Value_portfolio(Text_source(positions), positions.size(), out, Options(figures, first_number, threads));
+        return 0;
+    });
     return out.str();
 }
 
@@ -254,41 +268,23 @@ py::dict Answer_dict(Answer_columns&& answers, bool with_ids) {
 
 // The key figures of a frame's positions, its columns as fendrel._book describes them,
 // valued on that many threads (0: every processor) with the interpreter free.
-py::dict Value_frame(const py::list& described, bool literals, const std::optional<std::vector<std::string>>& figures,
-                     unsigned threads) {
+py::dict Value_frame(const py::list& described, bool literals, const Optional_labels& figures, unsigned threads) {
     const std::vector<Frame_column> columns = Frame_columns(described, literals);
-    Portfolio_options options;
-    options.threads = threads;
-    options.figures = figures;
-    Answer_columns answers;
-    {
+    Answer_columns answers = Header_checked([&] {
         py::gil_scoped_release unlocked;
         Frame_records records(columns);
-        try {
-            answers = Portfolio_answer_columns(records.Header(), records, options);
-        } catch (const Usage_error& e) {
-            throw Input_error(e.what());
-        }
-    }
+        return Portfolio_answer_columns(records.Header(), records, Options(figures, 1, threads));
+    });
     return Answer_dict(std::move(answers), false);
 }
 
 // The key figures of positions given as the text of a portfolio's CSV file, with their ids.
-py::dict Portfolio_table(const std::string& positions, const std::optional<std::vector<std::string>>& figures,
-                         std::size_t first_number, unsigned threads) {
-    Portfolio_options options;
-    options.threads = threads;
-    options.figures = figures;
-    options.first_number = first_number;
-    Answer_columns answers;
-    {
+py::dict Portfolio_table(const std::string& positions, const Optional_labels& figures, std::size_t first_number,
+                         unsigned threads) {
+    Answer_columns answers = Header_checked([&] {
         py::gil_scoped_release unlocked;
-        try {
-            answers = Portfolio_answer_columns(Text_source(positions), options);
-        } catch (const Usage_error& e) {
-            throw Input_error(e.what());
-        }
-    }
+        return Portfolio_answer_columns(Text_source(positions), Options(figures, first_number, threads));
+    });
     return Answer_dict(std::move(answers), true);
 }
 

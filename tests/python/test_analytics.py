@@ -230,6 +230,13 @@ def test_columns_of_pandas_own_dtypes_pass_as_their_values():
     assert _book.write_book(typed[["cpy", "b_day_adj"]]) == "cpy,b_day_adj\n2,true\n,\n4,false\n"
 
 
+def test_a_frame_of_no_rows_gets_no_answers_in_the_same_dtypes():
+    book = pd.DataFrame([{"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, "price": 98.5}])
+    valued = fendrel.value_portfolio(book)
+    assert valued["error_description"].tolist() == [""]
+    pd.testing.assert_series_equal(fendrel.value_portfolio(book.iloc[:0]).dtypes, valued.dtypes)
+
+
 def test_portfolio_agrees_with_single_calls():
     positions = pd.DataFrame(
         [
