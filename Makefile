@@ -7,7 +7,7 @@ FUZZ_TARGETS ?= fuzz_methods fuzz_paths fuzz_batch fuzz_literal fuzz_portfolio
 FUZZ_SECONDS ?= 3600
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test sanitize fuzz demo bench dll dist python clean
+.PHONY: all deps build test sanitize fuzz demo bench package dll dist python clean
 
 all: build
 
@@ -15,10 +15,16 @@ deps:
 	scripts/install-deps
 
 # Warnings are errors in every build that make configures, so CI fails on a new one.
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFENDREL_WERROR=ON
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFENDREL_WERROR=ON
+# What a build folder holds besides the command: the tests, the benchmarks, the Python module.
+# make demo configures a folder without them, make build with them.
+PARTS = TESTS BENCH PYTHON
 
-build: deps $(BUILD)/CMakeCache.txt
+$(BUILD)/CMakeCache.txt:
+	$(CONFIGURE)
+
+build: deps
+	$(CONFIGURE) $(PARTS:%=-DFENDREL_BUILD_%=ON) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -45,13 +51,21 @@ fuzz: deps $(SANITIZE_BUILD)/CMakeCache.txt
 	           $(SANITIZE_BUILD)/fuzz/corpus/$$target || status=1; \
 	done; exit $$status
 
-demo: deps $(BUILD)/CMakeCache.txt
+# Only what the command needs is installed and built; make build, run later on the same
+# folder, configures it with the rest.
+demo:
+	@scripts/install-deps demo
+	@test -f $(BUILD)/CMakeCache.txt || $(CONFIGURE) $(PARTS:%=-DFENDREL_BUILD_%=OFF) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target fendrel >/dev/null || cmake --build $(BUILD) --target fendrel
 	@scripts/demo $(BUILD)/fendrel
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
 	scripts/bench $(BUILD)
+
+# Debian packages of the command, the library and the Python module, in $(BUILD)/packages.
+package: build
+	cd $(BUILD) && cpack
 
 # The automation server fendrel.dll, cross-built with MinGW-w64 for 64-bit and 32-bit
 # Windows into $(BUILD)/windows/x64 and $(BUILD)/windows/x86.
@@ -73,7 +87,8 @@ dist: dll
 	      -P cmake/windows-dist.cmake
 
 # The Python package fendrel for /usr/bin/python3 in $(BUILD)/python (PYTHONPATH=$(BUILD)/python).
-python: deps $(BUILD)/CMakeCache.txt
+python: deps
+	$(CONFIGURE) -DFENDREL_BUILD_PYTHON=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target fendrel_python_package
 
 clean:

@@ -1,0 +1,35 @@
+# Debian packages of the build, one a component (make package, into packages/ of the build
+# folder): fendrel, the command with its manual page and bash completion; libfendrel-dev,
+# the library with its headers and CMake package for find_package(fendrel) against /usr;
+# python3-fendrel, the module for Debian's python3, when it is built.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME fendrel)
+set(CPACK_PACKAGE_VENDOR "fendrel")
+set(CPACK_PACKAGE_CONTACT "fendrel developers <fendrel@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fixed-income analytics: cash flows of bond holdings and their key figures")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# The libraries a binary links come from dpkg-shlibdeps, as Debian's own packages have them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_COMPONENTS_ALL dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libfendrel-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEV_DESCRIPTION "the fendrel engine as a static C++20 library, its headers and CMake package")
+if(FENDREL_BUILD_TOOLS)
+  list(APPEND CPACK_COMPONENTS_ALL command)
+  set(CPACK_DEBIAN_COMMAND_PACKAGE_NAME fendrel)
+  set(CPACK_COMPONENT_COMMAND_DESCRIPTION "the fendrel command: calls, one bond by names, batch and portfolio files")
+endif()
+if(FENDREL_BUILD_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-fendrel)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${FENDREL_PYTHON_DEPENDS}, python3-numpy, python3-pandas")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-matplotlib, python3-dask, python3-distributed")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION "the fendrel module for Python 3: the class, pandas tables, plots and Dask")
+endif()
+include(CPack)
