@@ -193,6 +193,12 @@ std::vector<std::string> Advice(const Method_entry& method, const std::vector<Va
     return advice;
 }
 
+std::vector<std::string> Hints_and_advice(const Method_entry& method, const std::vector<Variant>& args) {
+    std::vector<std::string> said = Hints(method, args);
+    for (std::string& advice : Advice(method, args)) said.push_back(std::move(advice));
+    return said;
+}
+
 namespace {
 
 const char* const Out_of_memory_answer = R"({"invalid":"not enough memory for this request"})";

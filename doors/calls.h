@@ -51,6 +51,9 @@ void Write_response(std::ostream& out, const Call_outcome& outcome);
 // (the call stores its defaults into them).
 std::vector<std::string> Hints(const Method_entry& method, const std::vector<Variant>& args);
 
+// What is said beside a failed call with these arguments as given: its hints, then its advice.
+std::vector<std::string> Hints_and_advice(const Method_entry& method, const std::vector<Variant>& args);
+
 // What a person who is about to make this call may not know, one line each, whatever its
 // outcome: that btype left out is the simple annual table, that settlement is not before
 // maturity. args: the arguments as given, in parameter order.

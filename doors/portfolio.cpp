@@ -73,6 +73,9 @@ void Write_line(std::string& out, std::string_view id, const std::vector<std::st
     out += '\n';
 }
 
+// Whether a row made its call and has its line of figures or flows.
+bool Was_valued(const Row_answer& answer) { return answer.outcome && answer.invalid.empty(); }
+
 // Why a row's call failed: the automation error's description, then the hints.
 std::string Error_description(const Row_answer& answer) {
     if (!answer.outcome->error) return "";
@@ -453,7 +456,7 @@ void Portfolio::Place_accrued_interest(const Variant& flows, Row_answer& answer)
 }
 
 void Portfolio::Write(const Row_answer& answer, std::string& out) const {
-    if (!answer.outcome || !answer.invalid.empty())
+    if (!Was_valued(answer))
         Write_invalid(answer.id, answer.invalid, out);
     else if (values_figures_)
         Write_figures(answer, out);
@@ -492,7 +495,7 @@ Answer_columns Portfolio::Empty_columns() const {
 }
 
 void Portfolio::Add(const Row_answer& answer, Answer_columns& out) const {
-    const bool valued = answer.outcome && answer.invalid.empty();
+    const bool valued = Was_valued(answer);
     out.ids.push_back(answer.id);
     for (std::size_t f = 0; f < figure_columns_.size(); ++f) {
         const std::optional<Variant>& figure = valued ? answer.figures[f] : std::nullopt;
@@ -541,9 +544,7 @@ Row_answer Portfolio::Row_valuer::Answer(const Csv_record& record, std::size_t n
     answer.messages = std::move(messages_);
     if (answer.outcome->error) {
         // The call stored its defaults into its arguments: the hints read them as the row gave them.
-        const std::vector<Variant> given = portfolio_.Call_of(record).args;
-        answer.hints = Hints(portfolio_.method_, given);
-        for (std::string& advice : Advice(portfolio_.method_, given)) answer.hints.push_back(std::move(advice));
+        answer.hints = Hints_and_advice(portfolio_.method_, portfolio_.Call_of(record).args);
     }
     if (!portfolio_.values_figures_) return answer;
     portfolio_.Place_figures(call, answer);

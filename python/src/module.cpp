@@ -106,9 +106,7 @@ std::vector<std::string_view> Code_labels_of(std::string_view table) {
 // not before maturity, btype left out), one text each.
 py::list Hints_of(const std::string& name, const py::tuple& positional, const py::dict& named) {
     const Prepared_call call = Prepare(name, positional, named, Value_classes::Load());
-    std::vector<std::string> said = Hints(*call.method, call.args);
-    for (std::string& advice : Advice(*call.method, call.args)) said.push_back(std::move(advice));
-    return py::cast(said);
+    return py::cast(Hints_and_advice(*call.method, call.args));
 }
 
 // What the command advises beside a call with these arguments, whatever its outcome.
