@@ -7,7 +7,7 @@ FUZZ_TARGETS ?= fuzz_methods fuzz_paths fuzz_batch fuzz_literal fuzz_portfolio
 FUZZ_SECONDS ?= 3600
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test sanitize fuzz demo bench package dll dist python clean
+.PHONY: all deps build test sanitize fuzz demo bench package dll dist python docs clean
 
 all: build
 
@@ -90,6 +90,15 @@ dist: dll
 python: deps
 	$(CONFIGURE) -DFENDREL_BUILD_PYTHON=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target fendrel_python_package
+
+# The documentation site, into $(BUILD)/docs/html: its reference, Python API and plots are
+# made from the command and the module it documents, so both are built first.
+docs:
+	@scripts/install-deps demo python docs
+	$(CONFIGURE) -DFENDREL_BUILD_PYTHON=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target fendrel fendrel_python_package
+	scripts/build-docs $(BUILD)
+	@echo "the site: $(BUILD)/docs/html/index.html"
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) dist

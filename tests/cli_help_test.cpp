@@ -1,6 +1,6 @@
 // What the fendrel command says of itself and of a call gone wrong: help and version, the
 // lists of methods and codes, messages that say what to do, the key figures by label, CSV
-// that reads back, the README's reference and the bash completion.
+// that reads back and the bash completion.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -183,17 +183,6 @@ TEST(CliHelp, CsvReadsBackAsTheJsonResult) {
     ASSERT_EQ(rows.size(), labelled.size() + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"figure", "value"}));
     for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(std::stod(rows[r][1]), labelled[rows[r][0]].get<double>());
-}
-
-TEST(CliHelp, TheReadmeReferenceIsWhatTheTableOfMeaningsSays) {
-    const std::string readme = Read_file(FENDREL_SOURCE_DIR "/README.md");
-    const std::string start = "<!-- reference: made by fendrel help --markdown -->\n";
-    const std::string end = "<!-- end of reference -->";
-    const auto from = readme.find(start), to = readme.find(end);
-    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << "README markers";
-    const std::string section = readme.substr(from + start.size(), to - from - start.size());
-    EXPECT_EQ(section, Fendrel({"help", "--markdown"}).out)
-        << "the README's reference section is out of date: scripts/readme-reference BUILD/fendrel writes it anew";
 }
 
 TEST(CliHelp, BashCompletesCommandsMethodsParametersAndCodeTables) {

@@ -1,14 +1,11 @@
-"""The pure-Python layer: the README bond as a DataFrame and by its key figures, codes by
-their labels, holdings priced per 100 nominal as the command prices them, a portfolio valued
-in one call agreeing with single calls, plots written to files, and the README's Python
-examples run as written."""
+"""The pure-Python layer: the documentation's example bond as a DataFrame and by its key
+figures, codes by their labels, holdings priced per 100 nominal as the command prices them,
+a portfolio valued in one call agreeing with single calls, and plots written to files."""
 
 import datetime as dt
-import doctest
 import json
 import math
 import os
-import pathlib
 import subprocess
 import sys
 
@@ -17,11 +14,10 @@ import pytest
 
 import fendrel
 
-README = pathlib.Path(__file__).parents[2] / "README.md"
 SETTLEMENT, MATURITY = dt.date(2001, 3, 1), dt.date(2005, 6, 15)
-README_BOND = {"btype": 1, "fst_rate": 5, "cpy": 2}
-# The README's key figures of its bond at a clean price of 98.5.
-README_FIGURES = {
+EXAMPLE_BOND = {"btype": 1, "fst_rate": 5, "cpy": 2}
+# The key figures of the example bond at a clean price of 98.5.
+EXAMPLE_FIGURES = {
     "yield_annual": 5.467033825011028,
     "yield_semiannual": 5.394288177167431,
     "macaulay_duration": 3.8700072235709473,
@@ -40,7 +36,7 @@ HOLDING_AMOUNTS = ("price_change_per_point_annual", "convexity_price_change_annu
 HOLDING_FIGURES = ("yield_annual", "clean_price", *HOLDING_AMOUNTS)
 
 
-def test_cashflows_of_the_readme_bond():
+def test_cashflows_of_the_example_bond():
     payment_dates = [dt.date(year, month, 15) for year in range(2001, 2006) for month in (6, 12)][:-1]
     expected = pd.DataFrame(
         {
@@ -51,12 +47,12 @@ def test_cashflows_of_the_readme_bond():
         },
         index=pd.RangeIndex(1, 11, name="row"),
     )
-    pd.testing.assert_frame_equal(fendrel.cashflows(SETTLEMENT, MATURITY, **README_BOND), expected)
+    pd.testing.assert_frame_equal(fendrel.cashflows(SETTLEMENT, MATURITY, **EXAMPLE_BOND), expected)
 
 
 def test_a_bond_with_no_payments_left_has_one_row_of_missing_cells():
     with pytest.warns(fendrel.HintWarning, match="is not before maturity"):
-        flows = fendrel.cashflows(MATURITY, SETTLEMENT, **README_BOND)
+        flows = fendrel.cashflows(MATURITY, SETTLEMENT, **EXAMPLE_BOND)
     assert flows["date"].dtype == "datetime64[ns]" and len(flows) == 1
     assert flows.iloc[0].isna().tolist() == [False, True, True, True]
 
@@ -74,7 +70,7 @@ NAMED_CODES = [
 
 @pytest.mark.parametrize("named, coded", NAMED_CODES)
 def test_named_codes_pass_as_their_codes(named, coded):
-    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND}
+    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **EXAMPLE_BOND}
     pd.testing.assert_frame_equal(fendrel.cashflows(**{**bond, **named}), fendrel.cashflows(**{**bond, **coded}))
     by_name = fendrel.key_figures(price=98.5, price_type=fendrel.DrivingType.CLEAN,
                                   figures=[fendrel.ReturnType.YIELD_ANNUAL], **{**bond, **named})
@@ -101,7 +97,7 @@ HINTED_ERRORS = [
 
 @pytest.mark.parametrize("keywords, message", HINTED_ERRORS)
 def test_errors_say_what_was_meant(keywords, message):
-    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, **keywords}
+    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **EXAMPLE_BOND, **keywords}
     with pytest.raises(fendrel.AutomationError) as raised:
         fendrel.key_figures(price=98.5, **bond)
     assert str(raised.value) == message
@@ -114,7 +110,7 @@ def test_errors_say_what_was_meant(keywords, message):
     ({"fst_rate": 0.05}, "fst_rate=0.05 is 0.05 percent a year; rates are in percent (5.0 for a rate of 0.05)"),
 ])
 def test_a_call_that_goes_through_warns_of_what_was_likely_meant(keywords, advice):
-    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, **keywords}
+    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **EXAMPLE_BOND, **keywords}
     with pytest.warns(fendrel.HintWarning) as warned:
         fendrel.key_figures(price=98.5, figures=["yield_annual", "accrued_interest"], **bond)
     assert [str(warning.message) for warning in warned] == [advice]
@@ -122,12 +118,12 @@ def test_a_call_that_goes_through_warns_of_what_was_likely_meant(keywords, advic
 
 def test_cashflows_refuse_a_key_ratio_request():
     with pytest.raises(TypeError, match="key_figures"):
-        fendrel.cashflows(SETTLEMENT, MATURITY, drate=[[98.5, 7, False, 0]], **README_BOND)
+        fendrel.cashflows(SETTLEMENT, MATURITY, drate=[[98.5, 7, False, 0]], **EXAMPLE_BOND)
 
 
 # (price, price type, figures, keywords, the figures by label)
 KEY_FIGURES = [
-    (98.5, "clean", fendrel.DEFAULT_FIGURES, {}, README_FIGURES),
+    (98.5, "clean", fendrel.DEFAULT_FIGURES, {}, EXAMPLE_FIGURES),
     (98.5, "clean_price", ("clean_price", 8), {}, {"clean_price": 98.5, "dirty_price": 99.55555556714535}),
     (98.5, "clean", ("discount_margin", "yield_annual"), {"btype": 5, "margin_rates": (4, 4.5)},
      {"discount_margin": 0.8505585291549441, "yield_annual": 5.467033825011028}),
@@ -139,7 +135,7 @@ KEY_FIGURES = [
 
 @pytest.mark.parametrize("price, price_type, figures, keywords, expected", KEY_FIGURES)
 def test_key_figures_by_label(price, price_type, figures, keywords, expected):
-    bond = {**README_BOND, **keywords}
+    bond = {**EXAMPLE_BOND, **keywords}
     assert fendrel.key_figures(SETTLEMENT, MATURITY, price, price_type, figures, **bond) == expected
 
 
@@ -160,7 +156,7 @@ BAD_REQUESTS = [
 @pytest.mark.parametrize("keywords, error, message", BAD_REQUESTS)
 def test_key_figures_refuse_a_request_they_cannot_label(keywords, error, message):
     with pytest.raises(error, match=message):
-        fendrel.key_figures(SETTLEMENT, MATURITY, 98.5, **{**README_BOND, **keywords})
+        fendrel.key_figures(SETTLEMENT, MATURITY, 98.5, **{**EXAMPLE_BOND, **keywords})
 
 
 # (keywords with a code's label, the same with the code as the engine takes it)
@@ -174,7 +170,7 @@ LABELLED_CODES = [
 
 @pytest.mark.parametrize("labelled, coded", LABELLED_CODES)
 def test_codes_by_their_labels(labelled, coded):
-    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND}
+    bond = {"settlement": SETTLEMENT, "maturity": MATURITY, **EXAMPLE_BOND}
     pd.testing.assert_frame_equal(fendrel.cashflows(**{**bond, **labelled}), fendrel.cashflows(**{**bond, **coded}))
 
 
@@ -231,7 +227,7 @@ def test_columns_of_pandas_own_dtypes_pass_as_their_values():
 
 
 def test_a_frame_of_no_rows_gets_no_answers_in_the_same_dtypes():
-    book = pd.DataFrame([{"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, "price": 98.5}])
+    book = pd.DataFrame([{"settlement": SETTLEMENT, "maturity": MATURITY, **EXAMPLE_BOND, "price": 98.5}])
     valued = fendrel.value_portfolio(book)
     assert valued["error_description"].tolist() == [""]
     pd.testing.assert_series_equal(fendrel.value_portfolio(book.iloc[:0]).dtypes, valued.dtypes)
@@ -240,12 +236,12 @@ def test_a_frame_of_no_rows_gets_no_answers_in_the_same_dtypes():
 def test_portfolio_agrees_with_single_calls():
     positions = pd.DataFrame(
         [
-            {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, "price": 98.5},
+            {"settlement": SETTLEMENT, "maturity": MATURITY, **EXAMPLE_BOND, "price": 98.5},
             {"settlement": dt.datetime(2003, 2, 10), "maturity": dt.date(2010, 2, 10), "btype": 1, "fst_rate": 7.5,
              "cpy": 1, "price": 101.25, "price_type": "dirty"},
             {"settlement": SETTLEMENT, "maturity": MATURITY, "btype": 5, "fst_rate": 5, "cpy": 2, "price": 98.5,
              "margin_rates": (4, 4.5)},
-            {"settlement": SETTLEMENT, "maturity": MATURITY, **README_BOND, "sp": 3, "price": 98.5},
+            {"settlement": SETTLEMENT, "maturity": MATURITY, **EXAMPLE_BOND, "sp": 3, "price": 98.5},
             {"settlement": SETTLEMENT, "maturity": MATURITY, "btype": 3, "fst_rate": 6, "price": 5.5,
              "price_type": "yield"},
             {**HOLDING_BOND, "face_val": HOLDING, "price": 108},
@@ -267,8 +263,8 @@ def test_portfolio_agrees_with_single_calls():
 
 def test_plots_are_written_to_files(tmp_path):
     flows, curve = tmp_path / "flows.png", tmp_path / "price_yield.svg"
-    fendrel.plot.cashflows(SETTLEMENT, MATURITY, output=flows, **README_BOND)
-    fendrel.plot.price_yield(SETTLEMENT, MATURITY, 98.5, output=curve, **README_BOND)
+    fendrel.plot.cashflows(SETTLEMENT, MATURITY, output=flows, **EXAMPLE_BOND)
+    fendrel.plot.price_yield(SETTLEMENT, MATURITY, 98.5, output=curve, **EXAMPLE_BOND)
     assert flows.read_bytes().startswith(PNG_SIGNATURE)
     assert b"<svg" in curve.read_bytes()
 
@@ -287,16 +283,3 @@ def test_plot_from_the_shell_reports_a_failed_call(tmp_path):
                              "maturity=2005-06-15", "btype=1", "cpy=2", "sp=3", "-o", str(image)],
                             capture_output=True, text=True)
     assert (failed.returncode, failed.stderr.split(":")[0], image.exists()) == (1, "error 5", False)
-
-
-def test_readme_python_examples_run_as_written(tmp_path, monkeypatch):
-    monkeypatch.chdir(tmp_path)  # where the example writes its plot
-    text = README.read_text()
-    section = text[text.index("## From Python"):]
-    section = section[:section.index("\n## ", 1)]
-    examples = doctest.DocTestParser().get_doctest(section, {}, "README From Python", str(README), 0)
-    assert examples.examples
-    runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
-    runner.run(examples)
-    assert runner.summarize(verbose=False).failed == 0
-    assert (tmp_path / "price_yield.png").read_bytes().startswith(PNG_SIGNATURE)

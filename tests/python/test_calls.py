@@ -17,7 +17,7 @@ import pytest
 import fendrel
 
 COMMAND = os.environ["FENDREL_COMMAND"]
-README_BOND = {"settlement": dt.date(2001, 3, 1), "maturity": dt.date(2005, 6, 15), "btype": 1, "fst_rate": 5, "cpy": 2}
+EXAMPLE_BOND = {"settlement": dt.date(2001, 3, 1), "maturity": dt.date(2005, 6, 15), "btype": 1, "fst_rate": 5, "cpy": 2}
 
 # (method, positional, named, result)
 CALLS = [
@@ -38,7 +38,7 @@ FAILURES = [
     ("KXNumber_of_days", (None, dt.date(2001, 1, 1), 0), {}, 94, "Invalid use of Null"),
     ("KXAddmonth", (dt.date(2001, 1, 31), 100000, False), {}, 6, "Overflow"),
     ("KXNumber_of_days", (dt.date(2093, 1, 1), dt.date(2001, 1, 1), 2), {}, 6, "Overflow"),
-    ("Cashflow", (), {**README_BOND, "sp": 3}, 5,
+    ("Cashflow", (), {**EXAMPLE_BOND, "sp": 3}, 5,
      "Invalid procedure call or argument: cpy must be positive and below 24, and sp a whole multiple of cpy"),
 ]
 

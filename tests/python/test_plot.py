@@ -11,7 +11,7 @@ from matplotlib import pyplot
 import fendrel.plot
 
 SETTLEMENT = dt.date(2001, 3, 1)
-README_BOND = {"btype": 1, "fst_rate": 5, "cpy": 2}
+EXAMPLE_BOND = {"btype": 1, "fst_rate": 5, "cpy": 2}
 # Each plot, its title's first line and its y axis' label for a nominal.
 PLOTS = {
     "cashflows": (lambda maturity, **kw: fendrel.plot.cashflows(SETTLEMENT, maturity, **kw),
@@ -22,11 +22,11 @@ PLOTS = {
 # The bond's maturity and other arguments, the bond as the title's second line names it, and
 # the nominal the cash flows' amounts are for.
 TITLED_BONDS = [
-    (dt.date(2005, 6, 15), README_BOND, "5% coupon, maturity 2005-06-15, 100 nominal", "100"),
-    (pd.Timestamp("2005-06-15"), README_BOND, "5% coupon, maturity 2005-06-15, 100 nominal", "100"),
-    (dt.datetime(2005, 6, 15), {**README_BOND, "fst_rate": 5.25}, "5.25% coupon, maturity 2005-06-15, 100 nominal",
+    (dt.date(2005, 6, 15), EXAMPLE_BOND, "5% coupon, maturity 2005-06-15, 100 nominal", "100"),
+    (pd.Timestamp("2005-06-15"), EXAMPLE_BOND, "5% coupon, maturity 2005-06-15, 100 nominal", "100"),
+    (dt.datetime(2005, 6, 15), {**EXAMPLE_BOND, "fst_rate": 5.25}, "5.25% coupon, maturity 2005-06-15, 100 nominal",
      "100"),
-    (dt.date(2005, 6, 15), {**README_BOND, "face_val": 1_000_000}, "5% coupon, maturity 2005-06-15, 1,000,000 nominal",
+    (dt.date(2005, 6, 15), {**EXAMPLE_BOND, "face_val": 1_000_000}, "5% coupon, maturity 2005-06-15, 1,000,000 nominal",
      "1,000,000"),
 ]
 
@@ -37,7 +37,7 @@ def test_a_plot_is_drawn_on_the_axes_given(tmp_path, kind, output):
     figure, axes = pyplot.subplots()
     path = None if output is None else tmp_path / output
     draw, _, _ = PLOTS[kind]
-    drawn = draw(dt.date(2005, 6, 15), ax=axes, output=path, **README_BOND)
+    drawn = draw(dt.date(2005, 6, 15), ax=axes, output=path, **EXAMPLE_BOND)
     assert drawn is figure
     assert axes.get_title() and axes.get_legend() is not None
     assert pyplot.fignum_exists(figure.number)  # the caller's figure is left open

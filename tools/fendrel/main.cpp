@@ -118,7 +118,7 @@ struct Command_line {
         Add_portfolio();
         help = app.add_subcommand("help", "This help, a command's, or a method's parameters and what they mean");
         help->add_option("NAME", name, "A command or a method")->type_name("");
-        help->add_flag("--markdown", markdown, "The methods and code tables in Markdown, as the README has them");
+        help->add_flag("--markdown", markdown, "The methods and code tables in Markdown, as the documentation site shows them");
     }
 
     void Add_portfolio() {
