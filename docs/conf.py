@@ -8,6 +8,9 @@ so that it cannot drift from the program."""
 import os
 import pathlib
 import subprocess
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent / "_ext"))
 
 project = "fendrel"
 author = "the fendrel developers"
@@ -17,7 +20,9 @@ extensions = [
     "myst_parser",
     "sphinx.ext.autodoc",
     "matplotlib.sphinxext.plot_directive",
+    "mathml",
 ]
+html_math_renderer = "mathml"
 myst_enable_extensions = ["dollarmath", "colon_fence", "deflist"]
 myst_heading_anchors = 3
 source_suffix = {".md": "markdown"}
@@ -26,7 +31,8 @@ templates_path = []
 
 html_theme = "furo"
 html_title = "fendrel"
-html_static_path = []
+html_static_path = ["_static"]
+html_css_files = ["site.css"]
 
 # Type hints stay in the signatures, where they read as written; links to the types of
 # other libraries (pandas, numpy) would need their inventories, which a build without
