@@ -7,7 +7,7 @@ FUZZ_TARGETS ?= fuzz_methods fuzz_paths fuzz_batch fuzz_literal fuzz_portfolio
 FUZZ_SECONDS ?= 3600
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test sanitize fuzz demo bench package dll dist python docs clean
+.PHONY: all deps build test sanitize fuzz demo bench pow-check package dll dist python docs clean
 
 all: build
 
@@ -62,6 +62,15 @@ demo:
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
 	scripts/bench $(BUILD)
+
+# Correctly_rounded_pow against MPFR on POW_CHECK_COUNT inputs (10^9: about an hour on two
+# processors), on every processor; the test pow_mpfr runs 10^6 of them.
+POW_CHECK_COUNT ?= 1000000000
+POW_CHECK_SEED ?= 1
+pow-check: deps
+	$(CONFIGURE) $(PARTS:%=-DFENDREL_BUILD_%=ON) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target pow_check
+	$(BUILD)/tests/pow_check $(POW_CHECK_COUNT) $(POW_CHECK_SEED) $(JOBS)
 
 # Debian packages of the command, the library and the Python module, in $(BUILD)/packages.
 package: build

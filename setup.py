@@ -50,7 +50,10 @@ setup(
     ext_modules=[
         Pybind11Extension("fendrel._core", module_sources(), cxx_std=20,
                           include_dirs=["include", "src", "doors", "python/src"],
-                          define_macros=[("FENDREL_VERSION", f'"{VERSION}"')]),
+                          define_macros=[("FENDREL_VERSION", f'"{VERSION}"')],
+                          # each operation rounded once, as written, as in the CMake builds
+                          # (cmake/floating-point.cmake)
+                          extra_compile_args=["-ffp-contract=off"]),
     ],
     cmdclass={"build_ext": BuildWithStub},
     options={"build": {"build_base": "build/setuptools"}},  # beside the CMake build, not in it

@@ -3,7 +3,7 @@
 binary and compared byte for byte with another's answers.
 
     regression.py generate --seed S --count N > calls.jsonl
-    regression.py record [--runner "qemu-i386 -L /usr/lib32"] BINARY calls.jsonl > answers.jsonl
+    regression.py record [--runner "qemu-i386 -L /usr/i686-linux-gnu"] BINARY calls.jsonl > answers.jsonl
     regression.py compare [--tolerance T] calls.jsonl answers-before.jsonl answers-after.jsonl
 
 The calls are batch requests; the answers are the full JSON responses (result or error,
