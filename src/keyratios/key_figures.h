@@ -9,6 +9,7 @@
 
 #include "fendrel/codes.h"
 #include "fendrel/variant.h"
+#include "math/power.h"
 
 namespace fendrel {
 
@@ -68,7 +69,7 @@ inline double Quotient(double x, double y) {
     return Finite(x / y);
 }
 
-inline double Raised(double base, double exponent) { return Finite(std::pow(base, exponent)); }
+inline double Raised(double base, double exponent) { return Finite(Correctly_rounded_pow(base, exponent)); }
 
 // Runs one evaluation of a price at a trial rate; false when its arithmetic overflows or
 // divides by zero there. A solver's step can land on a rate at which the price cannot be

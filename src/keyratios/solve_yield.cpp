@@ -213,7 +213,7 @@ bool Recorded_plain_terms(Flow_setting& flows) {
 
 // The growth factor raised to a flow's full periods, unchecked: Discounted checks it.
 double Full_periods_power(const Flow_terms& flow, const Period_rate& rate) {
-    return std::pow(rate.growth, flow.full_periods);
+    return Correctly_rounded_pow(rate.growth, flow.full_periods);
 }
 
 // Adds a flow discounted at the period rate to the three sums; power as Discounted takes it.

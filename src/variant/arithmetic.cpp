@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fendrel/variant.h"
+#include "math/power.h"
 #include "variant/plain_values.h"
 
 namespace fendrel {
@@ -194,7 +195,7 @@ Variant Power(const Variant& a_in, const Variant& b_in) {
     if (a.Is_null() || b.Is_null()) return Variant::Null();
     Width_of(a);
     Width_of(b);
-    return Variant::R8(Finite(std::pow(To_double(a), To_double(b))));
+    return Variant::R8(Finite(Correctly_rounded_pow(To_double(a), To_double(b))));
 }
 
 Variant Eq(const Variant& a, const Variant& b) { return Comparison(a, b, [](int c) { return c == 0; }); }

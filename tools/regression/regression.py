@@ -4,17 +4,13 @@ binary and compared byte for byte with another's answers.
 
     regression.py generate --seed S --count N > calls.jsonl
     regression.py record [--runner "qemu-i386 -L /usr/i686-linux-gnu"] BINARY calls.jsonl > answers.jsonl
-    regression.py compare [--tolerance T] calls.jsonl answers-before.jsonl answers-after.jsonl
+    regression.py compare calls.jsonl answers-before.jsonl answers-after.jsonl
 
 The calls are batch requests; the answers are the full JSON responses (result or error,
 every argument after the call, messages). Calls come from a fixed seed, so a corpus can
 be made again anywhere; the answers are what a given binary said. A differing answer
-shows which figures differ and by how many units in the last place (ulps). With
---tolerance T an answer that differs only in figures, each by at most T times the
-answer's scale (its result's largest figure, at least 1), counts as agreeing: builds
-whose math libraries round pow differently agree that far. The scale is the answer's
-rather than the figure's because a figure that is what remains of a cancellation (the
-last outstanding amount of an annuity) carries the rounding of the amounts it came from.
+shows which figures differ and by how many units in the last place (ulps); any differing
+answer makes compare fail.
 """
 import argparse
 import json
@@ -185,18 +181,6 @@ def figure_differences(a, b, path="answer"):
         yield path, a, b, None
 
 
-def figures(value):
-    """The single and double figures in a JSON variant, at any depth."""
-    if isinstance(value, dict) and value.get("vt") in ("R8", "R4"):
-        yield value["value"]
-    elif isinstance(value, dict):
-        for item in value.values():
-            yield from figures(item)
-    elif isinstance(value, list):
-        for item in value:
-            yield from figures(item)
-
-
 def compare(args):
     calls = open(args.calls, encoding="utf-8").read().splitlines()
     before = open(args.before, encoding="utf-8").read().splitlines()
@@ -204,14 +188,9 @@ def compare(args):
     if not len(calls) == len(before) == len(after):
         sys.exit(f"answer counts differ: {len(calls)} calls, {len(before)} and {len(after)} answers")
     differing = [i for i in range(len(calls)) if before[i] != after[i]]
-    failing, ulp_counts = 0, {}
+    ulp_counts = {}
     for shown, i in enumerate(differing):
-        answer = json.loads(before[i])
-        differences = list(figure_differences(answer, json.loads(after[i])))
-        scale = max([1] + [abs(x) for x in figures(answer.get("result"))])
-        within = bool(differences) and all(ulps is not None and abs(x - y) <= args.tolerance * scale
-                                           for _, x, y, ulps in differences)
-        failing += 0 if within else 1
+        differences = list(figure_differences(json.loads(before[i]), json.loads(after[i])))
         for _, _, _, ulps in differences:
             if ulps is not None:  # counted by powers of two: 1, 2-3, 4-7, ...
                 ulp_counts[ulps.bit_length()] = ulp_counts.get(ulps.bit_length(), 0) + 1
@@ -223,9 +202,7 @@ def compare(args):
     for bits in sorted(ulp_counts):
         low, high = 1 << (bits - 1), (1 << bits) - 1
         print(f"  figures {low}{'' if low == high else f'-{high}'} ulp apart: {ulp_counts[bits]}")
-    if args.tolerance:
-        print(f"  answers that differ beyond a tolerance of {args.tolerance}: {failing}")
-    sys.exit(1 if failing else 0)
+    sys.exit(1 if differing else 0)
 
 
 def main():
@@ -245,7 +222,6 @@ def main():
     c.add_argument("before")
     c.add_argument("after")
     c.add_argument("--show", type=int, default=10, help="differing calls to print")
-    c.add_argument("--tolerance", type=float, default=0, help="figures this close still agree")
     c.set_defaults(run=compare)
     args = parser.parse_args()
     args.run(args)
