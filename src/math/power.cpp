@@ -1,11 +1,13 @@
 // x^y correctly rounded to nearest (ties to even), in three layers:
 //
-// 1. The fast path: log x in double-double from two small tables, times y, exp in
-//    double-double from a third; a proven bound on its relative error (2^-77 + |y log x|·2^-77)
-//    and Ziv's rounding test, which returns the estimate's rounding when every value within
-//    the bound rounds to the same double. It leaves about one call in a million of the
-//    engine's powers undecided (bench/pow_bench); squares, reciprocals and square roots are
-//    the IEEE operations themselves.
+// 1. The fast path: log x in double-double from one table of 2049 entries and a short
+//    series, times y, exp in double-double from a table of 1024 entries and a short series;
+//    a proven bound on its relative error (1.125·2^-75 + |y t|·1.22·2^-75 + |y log x|·2^-89,
+//    t the argument of the log series, |t| < 2^-11.41) and Ziv's rounding test, which
+//    returns the estimate's rounding when every value within the bound rounds to the same
+//    double. It leaves about one call in a million of the engine's powers undecided
+//    (bench/pow_bench); squares, reciprocals and square roots are the IEEE operations
+//    themselves.
 // 2. Exact and midpoint results (x^y a dyadic rational with a short odd part: x a perfect
 //    power and y an integer or a dyadic fraction), which no precision decides, found from
 //    the bits of x and y and rounded exactly.
@@ -16,8 +18,8 @@
 //
 // Only IEEE basic operations and exact transformations (two-sum, Dekker's product with
 // Veltkamp's split) are used, so every target gives the same bits; the file is compiled with
-// -ffp-contract=off (as the whole build is). The tables are worked out on first use, in a
-// few milliseconds, by the accurate path's own arithmetic at 192 fractional bits.
+// -ffp-contract=off (as the whole build is). The tables are worked out on first use, in
+// about 15 milliseconds, by the accurate path's own arithmetic at 192 fractional bits.
 #include "math/power.h"
 
 #include <bit>
@@ -436,21 +438,19 @@ Fixed Exp(const Fixed& r) {
 
 // ---- The tables of the fast path ---------------------------------------------------------
 
-// The first reduction of log: m in [1, 2) is multiplied by r = R/1024 with
-// R = round(1024/(1 + j/512)), j = round(512(m - 1)); the entry holds -log r, or -log 2r with
-// the exponent raised by one where j > 256, so that both ends (r = 1 and r = 1/2) hold 0.
-constexpr int First_log_entries = 513;
-// The second reduction: 1 + t by 1 - A·2^-14, |A| <= 24; the entry holds -log(1 - A·2^-14).
-constexpr int Second_log_reach = 24;
-constexpr int Exp_entries = 128;  // 2^(i/128)
+// The reduction of log: m in [1, 2) is multiplied by r = R/4096 with
+// R = round(4096/(1 + j/2048)), j = round(2048(m - 1)); the entry holds -log r, or -log 2r
+// with the exponent raised by one where j > 1024, so that both ends (r = 1 and r = 1/2) hold 0.
+constexpr int Log_steps = 2048;
+constexpr int Log_entries = Log_steps + 1;
+constexpr int Exp_entries = 1024;  // 2^(i/1024)
 
 struct Tables {
-    double r[First_log_entries];
-    Double_double minus_log_r[First_log_entries];
-    Double_double minus_log_second[2 * Second_log_reach + 1];
+    double r[Log_entries];
+    Double_double minus_log_r[Log_entries];
     Double_double exp2[Exp_entries];
-    Double_double log_2;        // high with 42 significant bits: e·high is exact for |e| < 2^11
-    double log_2_by_128[3];     // the first two with 35 significant bits: K·part is exact for |K| < 2^18
+    Double_double log_2;       // high with 42 significant bits: e·high is exact for |e| < 2^11
+    double log_2_by_1024[3];   // the first two with 32 significant bits: K·part is exact for |K| < 2^21
 };
 
 // x cut to its leading significant bits (x normal).
@@ -458,33 +458,31 @@ double Truncated_to_bits(double x, int bits) {
     return From_bits(Bits(x) & ~((uint64_t{1} << (53 - bits)) - 1));
 }
 
-int64_t First_reduction_factor(int j) { return (2 * 524288 + (512 + j)) / (2 * (512 + j)); }
+int64_t Reduction_factor(int j) { return ((int64_t{1} << 24) + (Log_steps + j)) / (2 * (Log_steps + j)); }
 
 Tables Make_tables() {
     constexpr std::size_t limb_count = 4;  // 192 fractional bits
     Tables tables{};
     const Fixed log_2 = Log_2(limb_count);
-    // log(1024/R) for R from 1024 down, and log(R/512) from 512 up, by the steps
-    // log((R + 1)/R) = 2·atanh(1/(2R + 1)); each step within 60 ulps (10 terms), so every
-    // entry within 2^15 ulps, 2^-177, before its rounding to double-double.
-    std::vector<Fixed> log_1024_over(1025, Zero(limb_count));
-    for (int64_t factor = 1023; factor >= 512; --factor)
-        log_1024_over[static_cast<std::size_t>(factor)] =
-            Sum(log_1024_over[static_cast<std::size_t>(factor + 1)], Log_of_ratio(1, static_cast<uint64_t>(2 * factor + 1), limb_count));
-    std::vector<Fixed> log_over_512(1025, Zero(limb_count));
-    for (int64_t factor = 513; factor <= 1024; ++factor)
-        log_over_512[static_cast<std::size_t>(factor)] =
-            Sum(log_over_512[static_cast<std::size_t>(factor - 1)], Log_of_ratio(1, static_cast<uint64_t>(2 * factor - 1), limb_count));
-    for (int j = 0; j < First_log_entries; ++j) {
-        const int64_t factor = First_reduction_factor(j);
-        tables.r[j] = static_cast<double>(factor) * 0x1p-10;
+    // log(4096/R) for R from 4096 down, and log(R/2048) from 2048 up, by the steps
+    // log((R + 1)/R) = 2·atanh(1/(2R + 1)); each step within 60 ulps (8 terms), so every
+    // entry within 2^17 ulps, 2^-175, before its rounding to double-double.
+    std::vector<Fixed> log_4096_over(4097, Zero(limb_count));
+    for (int64_t factor = 4095; factor >= 2048; --factor)
+        log_4096_over[static_cast<std::size_t>(factor)] =
+            Sum(log_4096_over[static_cast<std::size_t>(factor + 1)], Log_of_ratio(1, static_cast<uint64_t>(2 * factor + 1), limb_count));
+    std::vector<Fixed> log_over_2048(4097, Zero(limb_count));
+    for (int64_t factor = 2049; factor <= 4096; ++factor)
+        log_over_2048[static_cast<std::size_t>(factor)] =
+            Sum(log_over_2048[static_cast<std::size_t>(factor - 1)], Log_of_ratio(1, static_cast<uint64_t>(2 * factor - 1), limb_count));
+    for (int j = 0; j < Log_entries; ++j) {
+        const int64_t factor = Reduction_factor(j);
+        tables.r[j] = static_cast<double>(factor) * 0x1p-12;
         const std::size_t at = static_cast<std::size_t>(factor);
-        tables.minus_log_r[j] = To_double_double(j > 256 ? Negated(log_over_512[at]) : log_1024_over[at]);
+        tables.minus_log_r[j] = To_double_double(j > Log_steps / 2 ? Negated(log_over_2048[at]) : log_4096_over[at]);
     }
-    for (int a = -Second_log_reach; a <= Second_log_reach; ++a)
-        tables.minus_log_second[a + Second_log_reach] = To_double_double(Log_of_ratio(a, 32768 - static_cast<uint64_t>(a), limb_count));
-    const Fixed by_128 = Shifted_right(log_2, 7);
-    const Fixed step = Exp(by_128);  // 2^(1/128); the entries, by 127 products, within 2^10 ulps
+    const Fixed by_1024 = Shifted_right(log_2, 10);
+    const Fixed step = Exp(by_1024);  // 2^(1/1024); the entries, by 1023 products, within 2^20 ulps
     Fixed power = Integer(1, limb_count);
     for (int i = 0; i < Exp_entries; ++i) {
         tables.exp2[i] = To_double_double(power);
@@ -493,13 +491,13 @@ Tables Make_tables() {
     const Double_double log_2_parts = To_double_double(log_2);
     const double log_2_high = Truncated_to_bits(log_2_parts.high, 42);
     tables.log_2 = {log_2_high, To_double_double(Difference(log_2, From_double(log_2_high, limb_count))).high};
-    const double first = Truncated_to_bits(To_double_double(by_128).high, 35);
-    const Fixed after_first = Difference(by_128, From_double(first, limb_count));
-    const double second = Truncated_to_bits(To_double_double(after_first).high, 35);
+    const double first = Truncated_to_bits(To_double_double(by_1024).high, 32);
+    const Fixed after_first = Difference(by_1024, From_double(first, limb_count));
+    const double second = Truncated_to_bits(To_double_double(after_first).high, 32);
     const double third = To_double_double(Difference(after_first, From_double(second, limb_count))).high;
-    tables.log_2_by_128[0] = first;
-    tables.log_2_by_128[1] = second;
-    tables.log_2_by_128[2] = third;
+    tables.log_2_by_1024[0] = first;
+    tables.log_2_by_1024[1] = second;
+    tables.log_2_by_1024[2] = third;
     return tables;
 }
 
@@ -510,20 +508,24 @@ const Tables& Power_tables() {
 
 // ---- The fast path -----------------------------------------------------------------------
 
-// log x in double-double for x > 0 finite, with relative error below 2^-79:
-// - m in [1, 2) and R from the first table: t1 = m·R/1024 - 1 is exact as a double
-//   (|t1| <= (1.5 + 2^-11)/1024 < 2^-9.41, an integer below 2^53 times 2^-62), formed without
-//   rounding from m's top 11 bits and the rest, each product exact;
-// - A = round(2^14·t1): t2 = (1 + t1)(1 - A·2^-14) - 1 = t1 - A·2^-14 - t1·A·2^-14, the first
-//   difference exact, the product exact as the sum of t1's top 48 bits times A and the rest
-//   times A: |t2| <= 2^-15 + 2^-18.8 < 2^-14.9;
-// - log(1 + t2) = t2 - t2^2/2 + t2^3(1/3 - t2/4 + t2^2/5 - t2^3/6) + O(t2^7/7): the square in
-//   double-double, the tail (below 2^-31.4|t2|) in double within 10·2^-53 of it, the series
-//   cut within 2^-92|t2|: within 2^-80|t2|;
-// - the tables within 2^-106 of each entry, e·log 2 within 2^-94|log x|, the sums within
-//   2^-100|log x|: where the table terms are present |log x| >= 2^-11 > 8|t2|, and where
-//   they are 0 (x near 1) |log x| >= |t2|/1.04, so the total is below 2^-79|log x|.
-Double_double Log_estimate(double x) {
+// log x in double-double, and the argument t of its series, for x > 0 finite; the error is
+// below 2^-74.74|t| + 2^-90|log x|:
+// - x = 2^e·m, m in [1, 2), R from the table: t = m·R/4096 - 1 is exact as a double
+//   (|t| <= 0.75/2048 + 2^-25 < 2^-11.41, an integer below 2^53 times 2^-64), formed without
+//   rounding from m's top 12 bits and the rest, each product exact;
+// - log(1 + t) = t - t^2/2 + t^3(1/3 - t/4 + t^2/5 - t^3/6 + t^4/7) + O(t^8/8): the square
+//   exact in double-double, the tail (below 2^-24.4|t|) in double within 5.3·2^-53 of itself,
+//   2^-75|t|; its sum with the small terms rounded once, 2^-77.4|t|; the series cut within
+//   2^-82.9|t|;
+// - the table entries within 2^-106 of -log r, e·log 2 within 2^-94.5|e log 2|, the other
+//   sums within 2^-93(|e log 2| + |log r|), and |e log 2| + |log r| <= 4.1|log x|.
+// The result is normalised: |low| <= 2^-53|high|.
+struct Reduced_log {
+    Double_double value;
+    double t;
+};
+
+Reduced_log Log_estimate(double x) {
     const Tables& tables = Power_tables();
     int exponent = 0;
     if (x < 0x1p-1022) {
@@ -533,87 +535,92 @@ Double_double Log_estimate(double x) {
     const uint64_t bits = Bits(x);
     exponent += static_cast<int>(bits >> 52) - 1023;
     const double m = From_bits((bits & Mantissa_mask) | (uint64_t{1023} << 52));
-    const int j = static_cast<int>((((bits & Mantissa_mask) >> 42) + 1) >> 1);
-    if (j > 256) ++exponent;
+    const int j = static_cast<int>((((bits & Mantissa_mask) >> 40) + 1) >> 1);
+    if (j > Log_steps / 2) ++exponent;
     const double r = tables.r[j];
-    const double m_high = From_bits(Bits(m) & ~((uint64_t{1} << 42) - 1));
-    const double t1 = (m_high * r - 1) + (m - m_high) * r;
-    const double a = (t1 * 0x1p14 + 0x1.8p52) - 0x1.8p52;
-    const double minus_a = -a * 0x1p-14;
-    const double t1_high = From_bits(Bits(t1) & ~uint64_t{31});
-    const Double_double cross = Fast_two_sum(t1_high * a, (t1 - t1_high) * a);  // t1·A, |A| < 2^5
-    Double_double t2 = Two_sum(t1 + minus_a, -cross.high * 0x1p-14);
-    t2.low -= cross.low * 0x1p-14;
-    const double u = t2.high;
-    Double_double square = Two_square(u);
-    square.low += 2 * u * t2.low;
-    const double tail = u * square.high * (1.0 / 3 - u * (0.25 - u * (0.2 - u * (1.0 / 6))));
-    Double_double series = Fast_two_sum(u, -0.5 * square.high);
-    series.low += (t2.low - 0.5 * square.low) + tail;
+    const double m_high = From_bits(Bits(m) & ~((uint64_t{1} << 41) - 1));
+    const double t = (m_high * r - 1) + (m - m_high) * r;
+
+    const Double_double square = Two_square(t);
+    const double tail = t * square.high *
+                        ((1.0 / 3 - t * 0.25) + square.high * ((0.2 - t * (1.0 / 6)) + square.high * (1.0 / 7)));
+    const Double_double series = Fast_two_sum(t, -0.5 * square.high);
 
     const double e = exponent;
-    const Double_double first = tables.minus_log_r[j];
-    const Double_double second = tables.minus_log_second[static_cast<int>(a) + Second_log_reach];
-    Double_double sum = Two_sum(e * tables.log_2.high, first.high);
-    double low = sum.low + (e * tables.log_2.low + first.low);
-    sum = Two_sum(sum.high, second.high);
-    low += sum.low + second.low;
-    sum = Two_sum(sum.high, series.high);
-    low += sum.low + series.low;
-    return Fast_two_sum(sum.high, low);
+    const Double_double entry = tables.minus_log_r[j];
+    const Double_double table_sum = Two_sum(e * tables.log_2.high, entry.high);
+    // |e log 2 - log r| >= 2^-11.01 > |t| where it is not 0, and |tail + small| < 2^-24|t|.
+    const Double_double sum = Fast_two_sum(table_sum.high, series.high);
+    const double small =
+        (series.low - 0.5 * square.low) + ((e * tables.log_2.low + entry.low) + (table_sum.low + sum.low));
+    return {Fast_two_sum(sum.high, tail + small), t};
 }
 
-// y·log x in double-double: the product of y and the high part exact, the rest within
-// 2^-103 of the product. Where |y log x| < 2^-900 the low halves may underflow; the error
-// that adds is below 2^-1000, far inside the bound of Exp_estimate.
-Double_double Log_of_power(double x, double y) {
-    const Double_double log_x = Log_estimate(x);
-    Double_double product = Two_product(y, log_x.high);
-    product.low += y * log_x.low;
-    return Fast_two_sum(product.high, product.low);
+// y·log x in double-double, not normalised (|low| <= 2^-51.99|high|), and a bound on its
+// error: the product of y and the high part exact, the rest within 2^-104|y log x|, so
+// within |y t|·2^-74.74 + |y log x|·2^-89.9. Where |y log x| < 2^-900 the low halves may
+// underflow; the error that adds is below 2^-1000, far inside the bound of Exp_estimate.
+struct Power_logarithm {
+    Double_double value;
+    double error;
+};
+
+inline Power_logarithm Log_of_power(double x, double y) {
+    const Reduced_log log_x = Log_estimate(x);
+    Double_double product = Two_product(y, log_x.value.high);
+    product.low += y * log_x.value.low;
+    return {product, std::fabs(y * log_x.t) * 0x1.38p-75 + std::fabs(product.high) * 0x1p-89};
 }
 
 // exp v in double-double as (high + low)·2^scale for -708 <= v.high <= 709, where the result
-// is normal, with relative error below 2^-77 + |v|·2^-77:
-// - v = K·log(2)/128 + s, K = round(128v/log 2), |K| < 2^17, log(2)/128 in three parts, the
-//   first two with 35 bits so that K times each is exact: s within 2^-94.8,
-//   |s| < log(2)/256 + 2^-36 < 2^-8.52;
-// - exp s - 1 = s + s^2/2 + s^3(1/6 + s/24 + s^2/120 + s^3/720 + s^4/5040) + O(s^8/8!): the
-//   square in double-double, the tail (below 2^-28.2) within 2^-78.2, the series cut within
-//   2^-83.5, the sums within 2^-81;
-// - 2^(K/128) = 2^(K div 128)·table entry, within 2^-106, the product within 2^-102;
-// so within 2^-77.7 of exp of the v given, and v is within |v|·(2^-79 + 2^-103) of y log x.
-power_internals::Power_estimate Exp_estimate(Double_double v) {
+// is normal, with relative error below 1.1·2^-75 plus (1 + 2^-40) times the error of v:
+// - v = K·log(2)/1024 + h + l, K = round(1024 v.high/log 2), |K| < 2^20.1, log(2)/1024 in
+//   three parts, the first two with 32 bits so that K times each is exact; v.high minus K
+//   times the first is exact (both multiples of ulp(v.high), as |v.high| < 2^10, the
+//   difference below 2^-11.5 and, where K is not 0, |v.high| >= 2^-12); h is the rest of
+//   v.high rounded, its error kept in l by a two-sum: |h| < log(2)/2048·(1 + 2^-30) <
+//   2^-11.528, and l (|l| < 2^-42.38, as |v.low| <= 2^-51.99|v.high|) within 2^-93;
+// - exp(h + l) - 1 = h + h^2/2 + h^3(1/6 + h/24 + h^2/120) + l(1 + h + h^2/2) +
+//   O(h^6/720 + |l h^3|/5.9 + l^2/2): h^2 rounded (2^-77.06 after the halving), the tail
+//   (below 2^-37.1) within 2^-88, the terms of l within 2^-94, the sum of the terms beyond h
+//   rounded (2^-77.05), the series cut within 2^-78.66 + 2^-79.4 + 2^-85.8;
+// - 2^(K/1024) = 2^(K div 1024)·table entry T, within 2^-106 of T: T.high·h exact, T.high
+//   times the terms beyond h rounded (2^-77.05), the terms below 2^-51 within 2^-100, and
+//   their sum rounded (2^-77.05);
+// so within 4·2^-77.05 + 2^-78.66 + 2^-79.4 + 2^-84 < 1.1·2^-75 of exp of the v given. The
+// low part is not normalised: |low| < 2^-24|high|.
+inline power_internals::Power_estimate Exp_estimate(const Power_logarithm& power) {
+    const Double_double v = power.value;
     if (!(v.high >= -708 && v.high <= 709)) return {};
     const Tables& tables = Power_tables();
-    const double k = (v.high * 0x1.71547652b82fep+7 + 0x1.8p52) - 0x1.8p52;  // 128/log 2
-    const Double_double first = Two_sum(v.high, -k * tables.log_2_by_128[0]);
-    const Double_double second = Two_sum(first.high, -k * tables.log_2_by_128[1]);
-    const double rest = ((v.low + first.low) + second.low) - k * tables.log_2_by_128[2];
-    const Double_double s = Fast_two_sum(second.high, rest);
+    const double k = (v.high * 0x1.71547652b82fep+10 + 0x1.8p52) - 0x1.8p52;  // 1024/log 2
+    const double first = v.high - k * tables.log_2_by_1024[0];  // exact, see above
+    const Double_double second = Two_sum(first, -k * tables.log_2_by_1024[1]);
+    const double h = second.high;
+    const double l = (second.low - k * tables.log_2_by_1024[2]) + v.low;
     const int steps = static_cast<int>(k);
 
-    Double_double square = Two_square(s.high);
-    square.low += 2 * s.high * s.low;
-    const double h = s.high;
-    const double tail =
-        h * square.high * (1.0 / 6 + h * (1.0 / 24 + h * (1.0 / 120 + h * (1.0 / 720 + h * (1.0 / 5040)))));
-    Double_double expm1 = Fast_two_sum(h, 0.5 * square.high);
-    expm1.low += (s.low + 0.5 * square.low) + tail;
+    const double square = h * h;
+    const double tail = h * square * ((1.0 / 6 + h * (1.0 / 24)) + square * (1.0 / 120));
+    const double first_terms = h + 0.5 * square;
+    const double shifted = l * (1 + first_terms);  // (exp l - 1)·exp h
+    const double quadratic = 0.5 * square + (tail + shifted);
 
-    const Double_double power = tables.exp2[steps & (Exp_entries - 1)];
-    const Double_double product = Two_product(power.high, expm1.high);
-    const double low = power.low + (power.high * expm1.low + (power.low * expm1.high + product.low));
-    Double_double result = Fast_two_sum(power.high, product.high);
-    result.low += low;
-    return {result.high, result.low, 0x1p-77 + std::fabs(v.high) * 0x1p-77, steps >> 7, true};
+    const Double_double entry = tables.exp2[steps & (Exp_entries - 1)];
+    const Double_double product = Two_product(entry.high, h);
+    const Double_double result = Fast_two_sum(entry.high, product.high);
+    const double small = (result.low + product.low) + (entry.low + entry.low * first_terms);
+    const double low = entry.high * quadratic + small;
+    return {result.high, low, 0x1.2p-75 + power.error * (1 + 0x1p-40), steps >> 10, true};
 }
 
 // Ziv's rounding test: every value within the bound of high + low rounds to the same double.
-// The bound has slack for the roundings of low ± margin.
+// The roundings of low ± margin (|low| < 2^-24|high|, so below 2^-76|high|) are covered by
+// the margin's 2^-76|high| term, and those of the margin itself by the bound's slack (its
+// constants lie more than 2^-50 above the proven values).
 std::optional<double> Decided_rounding(const power_internals::Power_estimate& estimate) {
     if (!estimate.in_range) return std::nullopt;
-    const double margin = estimate.relative_error * estimate.high;
+    const double margin = (estimate.relative_error + 0x1p-76) * estimate.high;
     const double up = estimate.high + (estimate.low + margin);
     const double down = estimate.high + (estimate.low - margin);
     if (up != down) return std::nullopt;
@@ -629,9 +636,9 @@ std::optional<double> Fast_power(double x, double y) {
     if (y == -1) return 1 / x;
     if (y == 0.5) return std::sqrt(x);
     if (std::fabs(y) >= 0x1p63) return (x > 1) == (y > 0) ? Infinity : 0;
-    const Double_double v = Log_of_power(x, y);
-    if (v.high > 709.8) return Infinity;  // above log(2^1024)
-    if (v.high < -745.2) return 0;        // below log(2^-1075)
+    const Power_logarithm v = Log_of_power(x, y);
+    if (v.value.high > 709.8) return Infinity;  // above log(2^1024)
+    if (v.value.high < -745.2) return 0;        // below log(2^-1075)
     return Decided_rounding(Exp_estimate(v));
 }
 
