@@ -1,20 +1,21 @@
-// x^y correctly rounded to nearest (ties to even), in three layers:
+// x^y correctly rounded to nearest (ties to even), in three layers.
 //
-// 1. The fast path: log x in double-double from one table of 2049 entries and a short
-//    series, times y, exp in double-double from a table of 1024 entries and a short series;
-//    a proven bound on its relative error (1.125·2^-75 + |y t|·1.22·2^-75 + |y log x|·2^-89,
-//    t the argument of the log series, |t| < 2^-11.41) and Ziv's rounding test, which
-//    returns the estimate's rounding when every value within the bound rounds to the same
-//    double. It leaves about one call in a million of the engine's powers undecided
-//    (bench/pow_bench); squares, reciprocals and square roots are the IEEE operations
-//    themselves.
-// 2. Exact and midpoint results (x^y a dyadic rational with a short odd part: x a perfect
-//    power and y an integer or a dyadic fraction), which no precision decides, found from
-//    the bits of x and y and rounded exactly.
-// 3. The accurate path: log and exp in fixed point on 64-bit limbs with a proven error
-//    bound, the precision doubled until the rounding is decided (Ziv's strategy); it ends
-//    because a result that is neither exact nor a midpoint lies at a positive distance from
-//    every rounding boundary.
+// The fast path: log x in double-double from one table of 2049 entries and a short series,
+// times y, exp in double-double from a table of 1024 entries and a short series; a proven
+// bound on its relative error (1.125·2^-75 + |y t|·1.22·2^-75 + |y log x|·2^-89, t the
+// argument of the log series, |t| < 2^-11.41) and Ziv's rounding test, which returns the
+// estimate's rounding when every value within the bound rounds to the same double. It
+// leaves about one call in a million of the engine's powers undecided (bench/pow_bench);
+// squares, reciprocals and square roots are the IEEE operations themselves.
+//
+// Exact and midpoint results (x^y a dyadic rational with a short odd part: x a perfect power
+// and y an integer or a dyadic fraction), which no precision decides, are found from the
+// bits of x and y and rounded exactly.
+//
+// The accurate path takes the rest: log and exp in fixed point on 64-bit limbs with a proven
+// error bound, the precision doubled until the rounding is decided (Ziv's strategy); it ends
+// because a result that is neither exact nor a midpoint lies at a positive distance from
+// every rounding boundary.
 //
 // Only IEEE basic operations and exact transformations (two-sum, Dekker's product with
 // Veltkamp's split) are used, so every target gives the same bits; the file is compiled with
