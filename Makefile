@@ -7,7 +7,7 @@ FUZZ_TARGETS ?= fuzz_methods fuzz_paths fuzz_batch fuzz_literal fuzz_portfolio
 FUZZ_SECONDS ?= 3600
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build test sanitize fuzz demo bench pow-check package dll dist python docs clean
+.PHONY: all deps build test sanitize fuzz demo bench pow-check calendar-check package dll dist python docs clean
 
 all: build
 
@@ -71,6 +71,13 @@ pow-check: deps
 	$(CONFIGURE) $(PARTS:%=-DFENDREL_BUILD_%=ON) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target pow_check
 	$(BUILD)/tests/pow_check $(POW_CHECK_COUNT) $(POW_CHECK_SEED) $(JOBS)
+
+# The holiday calendars against QuantLib's calendars of the same markets, every day of 1950
+# to 2150 (the test calendars_quantlib runs the same).
+calendar-check: deps
+	$(CONFIGURE) $(PARTS:%=-DFENDREL_BUILD_%=ON) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target calendar_check
+	$(BUILD)/tests/calendar_check 1950 2150
 
 # Debian packages of the command, the library and the Python module, in $(BUILD)/packages.
 package: build
