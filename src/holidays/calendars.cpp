@@ -91,9 +91,9 @@ constexpr Holiday_rule Nyse_rules[] = {
     // Election days (the first Tuesday of November) every year until 1968, then in the
     // presidential election years until 1980.
     Nth(1, Tuesday, November, Until(1968)),
-    Nth(1, Tuesday, November, Between(1972, 1972)),
-    Nth(1, Tuesday, November, Between(1976, 1976)),
-    Nth(1, Tuesday, November, Between(1980, 1980)),
+    Nth(1, Tuesday, November, In(1972)),
+    Nth(1, Tuesday, November, In(1976)),
+    Nth(1, Tuesday, November, In(1980)),
     // The paperwork crisis of 1968: closed every Wednesday from 12 June to the year's end.
     Weekly(Wednesday, 1968, June, 12),
     // Christmas Eves of 1954, 1956 and 1965, and the day after Christmas 1958.

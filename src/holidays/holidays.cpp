@@ -39,12 +39,17 @@ int32_t Last_of_month(int32_t year, int32_t month) {
     return month == December ? Serial(year, December, 31) : Serial(year, month + 1, 1) - 1;
 }
 
-// The equinox's day of March or September by the mean tropical year (0.242194 days a year
-// after 2000, less a day for each leap day since), in millionths of a day.
-int32_t Equinox_day(int32_t year, int32_t day_in_2000_millionths) {
+// The equinoxes of 2000 as a day of March or September and its fraction, in millionths of
+// a day (the figures the peer uses).
+constexpr int32_t Vernal_equinox_2000 = 20'691'150;
+constexpr int32_t Autumnal_equinox_2000 = 23'090'000;
+
+// The day of the month of an equinox: later by the excess of the tropical year over 365
+// days (0.242194) each year after 2000, earlier by a day for each leap day since.
+int32_t Equinox_day(int32_t year, int32_t equinox_2000) {
     const int32_t n = year - 2000;
     const int32_t leap_days = n / 4 + n / 100 - n / 400;
-    return (day_in_2000_millionths + 242194 * n - 1000000 * leap_days) / 1000000;
+    return (equinox_2000 + 242'194 * n - 1'000'000 * leap_days) / 1'000'000;
 }
 
 // The day a rule names in a year, when it names a single one.
@@ -58,10 +63,10 @@ int32_t Rule_day(const Holiday_rule& rule, int32_t year) {
             return On_or_after(first, rule.weekday);
         }
         case Rule_kind::Vernal_equinox:
-            return Serial(year, March, Equinox_day(year, 20691150));
+            return Serial(year, March, Equinox_day(year, Vernal_equinox_2000));
         case Rule_kind::Autumnal_equinox:
-            return Serial(year, September, Equinox_day(year, 23090000));
-        default:
+            return Serial(year, September, Equinox_day(year, Autumnal_equinox_2000));
+        default:  // a fixed day or a cancelled one
             return Serial(year, rule.month, rule.day);
     }
 }
@@ -96,8 +101,8 @@ std::vector<int32_t> Year_holidays(const Holiday_calendar& calendar, int32_t yea
     for (const Holiday_rule& rule : calendar.rules) {
         if (!applies(rule) || rule.kind == Rule_kind::Between_holidays || rule.kind == Rule_kind::Cancelled) continue;
         if (rule.kind == Rule_kind::Weekly) {
-            for (int32_t day = On_or_after(Serial(year, rule.month, rule.day), rule.weekday);
-                 day <= Serial(year, December, 31); day += 7)
+            const int32_t year_end = Serial(year, December, 31);
+            for (int32_t day = On_or_after(Serial(year, rule.month, rule.day), rule.weekday); day <= year_end; day += 7)
                 days.push_back(day);
             continue;
         }

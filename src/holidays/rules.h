@@ -77,6 +77,7 @@ inline constexpr Years Always{First_calendar_year, Last_calendar_year};
 constexpr Years From(int16_t year) { return {year, Last_calendar_year}; }
 constexpr Years Until(int16_t year) { return {First_calendar_year, year}; }
 constexpr Years Between(int16_t first, int16_t last) { return {first, last}; }
+constexpr Years In(int16_t year) { return {year, year}; }
 
 constexpr Holiday_rule Fixed(Month month, int8_t day, Weekend_move move, Years years) {
     return {.kind = Rule_kind::Fixed_day,
@@ -139,7 +140,7 @@ constexpr Holiday_rule Between_holidays(Years years) {
 
 // A day the market closed once.
 constexpr Holiday_rule Closure(int16_t year, Month month, int8_t day) {
-    return Fixed(month, day, Weekend_move::None, {year, year});
+    return Fixed(month, day, Weekend_move::None, In(year));
 }
 
 constexpr Holiday_rule Cancelled(int16_t year, Month month, int8_t day) {

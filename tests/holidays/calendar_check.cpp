@@ -1,6 +1,6 @@
 // Every calendar against QuantLib's calendar of the same market, day by day over a range of
 // years: a day is a business day in ours exactly when it is one in QuantLib's, but for the
-// intended differences listed below, each of which must still occur somewhere in the range.
+// intended differences listed below, each of which must still occur.
 //
 //     calendar_check FROM_YEAR TO_YEAR
 #include <cstdio>
@@ -55,19 +55,21 @@ bool Is_may_10_or_21(int32_t serial) {
     return date.month == 5 && (date.day == 10 || date.day == 21);
 }
 
-// Where ours differs from QuantLib 1.29 on purpose: the days each covers.
+// Where ours differs from QuantLib 1.29 on purpose: the days each covers, and a year it
+// shows in, so that a range including that year must show it.
 struct Intended_difference {
     std::string_view calendar;
     std::string_view reason;
     bool (*covers)(int32_t serial);
+    int shows_in;
     int occurrences = 0;
 };
 
 Intended_difference Intended_differences[] = {
     {"FRANCE", "Ascension and Whit Monday fall 39 and 50 days after Easter; QuantLib 1.29 closes 10 and 21 May",
-     [](int32_t serial) { return Is_ascension_or_whit_monday(serial) || Is_may_10_or_21(serial); }},
+     [](int32_t serial) { return Is_ascension_or_whit_monday(serial) || Is_may_10_or_21(serial); }, 2024},
     {"NYSE", "the exchange closed for the National Day of Mourning for President Carter, 9 January 2025",
-     [](int32_t serial) { return serial == Serial_from_civil(2025, 1, 9); }},
+     [](int32_t serial) { return serial == Serial_from_civil(2025, 1, 9); }, 2025},
 };
 
 Intended_difference* Intended(std::string_view calendar, int32_t serial) {
@@ -121,10 +123,9 @@ int main(int argc, char** argv) {
                     std::string(peer.name).c_str(), days, holidays, intended);
     }
     for (const Intended_difference& difference : Intended_differences) {
-        if (difference.occurrences > 0) continue;
-        std::printf("%s: an intended difference no longer occurs in %d to %d: %s\n",
-                    std::string(difference.calendar).c_str(), from_year, to_year,
-                    std::string(difference.reason).c_str());
+        if (difference.occurrences > 0 || difference.shows_in < from_year || difference.shows_in > to_year) continue;
+        std::printf("%s: an intended difference no longer occurs in %d: %s\n", std::string(difference.calendar).c_str(),
+                    difference.shows_in, std::string(difference.reason).c_str());
         ++unexplained;
     }
     std::printf("%s\n", unexplained == 0 ? "agree" : "DISAGREE");
