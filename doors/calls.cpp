@@ -169,6 +169,13 @@ std::vector<std::string> Hints(const Method_entry& method, const std::vector<Var
     return hints;
 }
 
+namespace {
+
+// A holiday list with at least one element.
+bool Holds_holidays(const Variant* list) { return list && list->Is_array() && !list->array().cells().empty(); }
+
+}  // namespace
+
 std::vector<std::string> Advice(const Method_entry& method, const std::vector<Variant>& args) {
     std::vector<std::string> advice;
     if (method.name != "Cashflow") return advice;
@@ -184,6 +191,10 @@ std::vector<std::string> Advice(const Method_entry& method, const std::vector<Va
         advice.push_back("fst_rate=" + Format_literal(*rate) + " is " + Format_literal(*rate) +
                          " percent a year; rates are in percent (" + Format_double(To_double(*rate) * 100) +
                          " for a rate of " + Format_literal(*rate) + ")");
+    const Variant* adjusts = Given(method, args, "b_day_adj");
+    if (Holds_holidays(Given(method, args, "v_hol")) || Holds_holidays(Given(method, args, "f_hol")))
+        if (!adjusts || (adjusts->kind() == Kind::Bool && !Is_set(*adjusts)))
+            advice.push_back("holidays (v_hol, f_hol, a calendar) move no payment date without b_day_adj=true");
     const Variant* settlement = Given(method, args, "settlement");
     const Variant* maturity = Given(method, args, "maturity");
     if (settlement && maturity && settlement->kind() == Kind::Date && maturity->kind() == Kind::Date &&

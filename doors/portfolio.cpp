@@ -135,7 +135,7 @@ Portfolio::Portfolio(const std::vector<std::string>& header, const std::optional
         if (!code.label.empty()) price_types_.emplace_back(code.label, *Driving_type_named(code.label));
 }
 
-const Portfolio::Own_column Portfolio::Own_columns[7] = {
+const Portfolio::Own_column Portfolio::Own_columns[9] = {
     {Id_column, Column_kind::Id, "carried to the output as it stands; the row's number when there is no id column"},
     {Price_column, Column_kind::Price,
      "price per 100 nominal, whatever face_val: key figures instead of cash flows; with a yield price_type the "
@@ -151,7 +151,13 @@ const Portfolio::Own_column Portfolio::Own_columns[7] = {
      "asks for horizon_value, the value at that date of the flows paid up to it, reinvested at price percent "
      "(price_type yield, or yield_semiannual)"},
     {Simple_first_period_column, Column_kind::Simple_first_period,
-     "true discounts a broken first period with simple interest; false when left out"}};
+     "true discounts a broken first period with simple interest; false when left out"},
+    {Calendar_word, Column_kind::Calendar,
+     "holiday calendars by name, parted by commas (fendrel codes calendar): their holidays are added to v_hol, "
+     "and sat_sun is 0 when left out"},
+    {Market_word, Column_kind::Market,
+     "the conventions of a market's bonds by name (fendrel codes market), for the arguments left out, with its "
+     "calendar when no calendar is named"}};
 
 std::size_t Portfolio::Max_columns() { return Find_method("Cashflow")->params.size() + std::size(Own_columns); }
 
@@ -202,7 +208,8 @@ void Portfolio::Check_columns(const std::vector<std::string>& header) const {
                 throw Usage_error("column " + Quoted_input(header[i]) + " given twice");
     if (!Column_of(Column_kind::Price))
         for (const auto& [name, kind, meaning] : Own_columns)
-            if (kind != Column_kind::Id && kind != Column_kind::Price && Column_of(kind))
+            if (kind != Column_kind::Id && kind != Column_kind::Price && kind != Column_kind::Calendar &&
+            kind != Column_kind::Market && Column_of(kind))
                 throw Usage_error("column " + std::string(name) + " needs a price column");
 }
 
@@ -401,6 +408,7 @@ Portfolio::Row_call Portfolio::Call_of(const Csv_record& record) const {
             } catch (const Input_error& e) {
                 throw Row_fault(e.what());
             }
+    Apply_named_conventions(record, call.args);
     if (!values_figures_) return call;
     const bool has_price = !Cell(record, Column_kind::Price).empty();
     if (has_price && !call.args[request_].Is_missing()) throw Row_fault("a price and a drate: give one of them");
@@ -414,6 +422,20 @@ Portfolio::Row_call Portfolio::Call_of(const Csv_record& record) const {
         call.wants_accrued_interest = Wants_accrued_interest(record);
     }
     return call;
+}
+
+// The row's calendar and market, filled into its arguments.
+void Portfolio::Apply_named_conventions(const Csv_record& record, std::vector<Variant>& args) const {
+    Named_conventions conventions;
+    try {
+        for (const Column_kind kind : {Column_kind::Calendar, Column_kind::Market})
+            if (const std::string& cell = Cell(record, kind); !cell.empty())
+                Read_convention(method_, kind == Column_kind::Calendar ? Calendar_word : Market_word, cell,
+                                conventions);
+    } catch (const Input_error& e) {
+        throw Row_fault(e.what());
+    }
+    Apply_conventions(method_, conventions, args);
 }
 
 // --- Output -------------------------------------------------------------------------

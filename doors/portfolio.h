@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calls.h"
+#include "conventions.h"
 #include "csv_reader.h"
 #include "labels.h"
 
@@ -115,6 +116,8 @@ public:
         Margin_rates,
         Horizon_date,
         Simple_first_period,
+        Calendar,
+        Market,
         Count
     };
     // The columns beside Cashflow's parameters, with what they hold: the words that value
@@ -124,7 +127,7 @@ public:
         Column_kind kind;
         std::string_view meaning;
     };
-    static const Own_column Own_columns[7];
+    static const Own_column Own_columns[9];
 
 private:
     struct Column {
@@ -153,6 +156,7 @@ private:
     Variant Price_request(const Csv_record& record, const std::vector<Variant>& args) const;
     Variant Figure_request(const Csv_record& record, const Variant& price, bool margin_mode) const;
     Variant Horizon_request(const Csv_record& record, const Variant& rate) const;
+    void Apply_named_conventions(const Csv_record& record, std::vector<Variant>& args) const;
     std::optional<double> Per_100_nominal(std::vector<Variant>& args) const;
     std::string Id_of(const Csv_record& record, std::size_t number) const;
     void Place_figures(const Row_call& call, Row_answer& answer) const;

@@ -30,6 +30,11 @@ const Holiday_calendar* Find_calendar(std::string_view name);
 inline constexpr int32_t First_calendar_year = 1901;
 inline constexpr int32_t Last_calendar_year = 2199;
 
+// A business-day walk that finds no business day within this many days of the date it
+// adjusts fails the call, as holiday lists may leave none: a list of holidays serves every
+// walk when it covers that many days either side of the dates adjusted.
+inline constexpr int32_t Business_day_walk_limit = 370;
+
 // Whether the market is closed for a holiday on that serial date: a rule names that day.
 // Saturdays and Sundays count only where a rule names them (a holiday on a weekend).
 bool Is_holiday(const Holiday_calendar& calendar, int32_t serial);

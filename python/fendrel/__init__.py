@@ -10,7 +10,7 @@ from . import _core
 from ._values import (Array, AutomationError, Date, Empty, ErrorValue, HintWarning, I2, I4, MessageWarning, Missing,
                       R4, R8, Ref, Typed)
 from .analytics import DEFAULT_FIGURES, ERROR_COLUMNS, cashflows, key_figures, value_portfolio
-from .codes import BondType, BusinessDay, DayCount, DrivingType, ReturnType, Weekend
+from .codes import BondType, BusinessDay, Calendar, DayCount, DrivingType, Market, ReturnType, Weekend
 from .automation import Fendrel
 from . import plot
 

@@ -32,16 +32,19 @@ ERROR_COLUMNS = ("error_number", "error_description", "messages")
 _TEXT_COLUMNS = frozenset(("id", "error_description", "messages"))
 
 
-def cashflows(settlement, maturity, **kw):
+def cashflows(settlement, maturity, *, calendar=None, market=None, **kw):
     """The cash flows of a bond as a DataFrame indexed by the rows of Cashflow's table: row 1
     the settlement date and minus the accrued interest (kind "settlement"), every further row
     with a date a payment (kind "payment"): its date (datetime64), redemption and interest
     (float64). Cells the table leaves empty are NaT and NaN, and so is the date of a bond
     with no payments left. kind is categorical. kw: the other arguments of Cashflow, by
-    name; a code may be given by its label (btype="bullet", cal_conv="act/365", eom_con="eom")."""
+    name; a code may be given by its label (btype="bullet", cal_conv="act/365", eom_con="eom").
+    calendar: holiday calendars by name (Calendar.TARGET, "TARGET,UK" or a list of names),
+    whose holidays join v_hol; market: a market's conventions by name (Market.BUND, "bund")
+    for the arguments left out, with its calendar when no calendar is named."""
     if "drate" in kw:
         raise TypeError("cashflows() takes no drate: key_figures() asks for key figures")
-    table = _call_cashflow(settlement, maturity, **_codes_of_labels(kw))
+    table = _call_cashflow(settlement, maturity, **_bond(settlement, maturity, kw, calendar, market))
     if not (isinstance(table, list) and len(table.lbound) == 2 and table.ubound[1] - table.lbound[1] == 2):
         raise TypeError(f"Cashflow returned {table!r}, not a cash-flow table")
     dates = [row[0] if isinstance(row[0], dt.date) else None for row in table]
@@ -55,7 +58,7 @@ def cashflows(settlement, maturity, **kw):
 
 
 def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT_FIGURES, *, margin_rates=None,
-                horizon_date=None, simple_first_period=False, **kw):
+                horizon_date=None, simple_first_period=False, calendar=None, market=None, **kw):
     """The key figures of a bond at a price, by label: {"yield_annual": ..., ...}.
 
     price: per 100 nominal whatever face_val, as markets quote it; the bond is valued for 100
@@ -72,9 +75,10 @@ def key_figures(settlement, maturity, price, price_type="clean", figures=DEFAULT
     horizon_date: asks for the horizon value at that date instead ("horizon_value").
     "accrued_interest" among the figures is minus the interest of row 1 of the bond's
     cash-flow table, per 100 nominal as the prices are.
+    calendar and market: as cashflows() takes them.
     kw: the other arguments of Cashflow, by name; a code may be given by its label
     (btype="bullet", cal_conv="act/365", eom_con="eom"), an unknown label is a ValueError."""
-    bond = _codes_of_labels(kw)
+    bond = _bond(settlement, maturity, kw, calendar, market)
     holding = _holding(bond)
     wanted = _figure_labels(figures)
     requested = [figure for figure in wanted if figure != ACCRUED_INTEREST]
@@ -180,6 +184,15 @@ def _call_cashflow(settlement, maturity, advise=True, **kw):
         for advice in _core.advice("Cashflow", (settlement, maturity), kw):
             warnings.warn(advice, HintWarning, stacklevel=3)
     return answer
+
+
+def _bond(settlement, maturity, kw, calendar, market):
+    """Cashflow's named arguments: codes for their labels, with what the calendars and the
+    market give filled in."""
+    bond = _codes_of_labels(kw)
+    if calendar is None and market is None:
+        return bond
+    return _core.with_conventions("Cashflow", (settlement, maturity), bond, calendar, market)
 
 
 def _codes_of_labels(kw):

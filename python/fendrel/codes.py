@@ -2,7 +2,9 @@
 labels as the command line's (`fendrel codes NAME`), as enum members that are the codes
 themselves, so that one passes wherever a code does (btype=BondType.BULLET, cal_conv=
 DayCount.ACT_365). A label that starts with a digit is spelled with an N in front:
-DayCount.N30E_360. DayCount["30e/360"] finds a member by its label too."""
+DayCount.N30E_360. DayCount["30e/360"] finds a member by its label too. Calendars and markets are named, not
+coded: Calendar and Market hold their names as text (calendar=Calendar.TARGET,
+market=Market.BUND)."""
 
 import enum
 
@@ -38,3 +40,13 @@ ReturnType = _codes("ReturnType", [(label, code) for margin_mode in (False, True
                                    for code, label in _core.key_figure_labels(margin_mode).items()])
 DrivingType = _codes("DrivingType", [(label, _core.driving_type(label))
                                      for label in _core.code_labels("driving_type")])
+
+
+def _names(table):
+    """A StrEnum of the names a table lists (calendars, markets), each under its upper-case form."""
+    return enum.StrEnum(table.capitalize(), [(code["value"].upper(), code["value"])
+                                              for code in _core.code_table(table)["values"]], module=__name__)
+
+
+Calendar = _names("calendar")
+Market = _names("market")

@@ -39,11 +39,13 @@ struct Missing_values {
     }
 };
 
-// The columns whose text is a word as it stands: a code's label, a price type, figure labels.
+// The columns whose text is a word as it stands: a code's label, a price type, figure
+// labels, calendar and market names.
 bool Takes_words(std::string_view column) {
+    using enum Portfolio::Column_kind;
     for (const Portfolio::Own_column& own : Portfolio::Own_columns)
         if (Same_name(own.name, column))
-            return own.kind == Portfolio::Column_kind::Price_type || own.kind == Portfolio::Column_kind::Figures;
+            return own.kind == Price_type || own.kind == Figures || own.kind == Calendar || own.kind == Market;
     const Method_entry& cashflow = *Find_method("Cashflow");
     for (std::size_t i = 0; i < cashflow.params.size(); ++i)
         if (Same_name(cashflow.params[i].name, column)) return Labelled_codes(cashflow, i) != nullptr;

@@ -14,6 +14,7 @@
 
 #include "calls.h"
 #include "cashflow_output.h"
+#include "conventions.h"
 #include "frame.h"
 #include "fendrel/meanings.h"
 #include "key_figures.h"
@@ -107,6 +108,30 @@ std::vector<std::string_view> Code_labels_of(std::string_view table) {
 py::list Hints_of(const std::string& name, const py::tuple& positional, const py::dict& named) {
     const Prepared_call call = Prepare(name, positional, named, Value_classes::Load());
     return py::cast(Hints_and_advice(*call.method, call.args));
+}
+
+// The named arguments of a call with what calendar and market give filled in, as Python
+// values: the arguments given by name and those the conventions add.
+py::dict With_conventions(const std::string& name, const py::tuple& positional, const py::dict& named,
+                          const py::object& calendar, const py::object& market) {
+    const Value_classes classes = Value_classes::Load();
+    Prepared_call call = Prepare(name, positional, named, classes);
+    Named_conventions conventions;
+    if (!calendar.is_none()) {
+        std::string names;
+        if (py::isinstance<py::str>(calendar))
+            names = calendar.cast<std::string>();
+        else
+            for (const py::handle each : calendar) names.append(names.empty() ? "" : ",").append(py::str(each));
+        Read_convention(*call.method, Calendar_word, names, conventions);
+    }
+    if (!market.is_none()) Read_convention(*call.method, Market_word, market.cast<std::string>(), conventions);
+    Apply_conventions(*call.method, conventions, call.args);
+    py::dict filled;
+    for (std::size_t i = positional.size(); i < call.args.size(); ++i)
+        if (!call.args[i].Is_missing())
+            filled[py::str(std::string(call.method->params[i].name))] = From_variant(call.args[i], classes);
+    return filled;
 }
 
 // What the command advises beside a call with these arguments, whatever its outcome.
@@ -370,6 +395,9 @@ PYBIND11_MODULE(_core, module) {
                "What the command says beside a failed call with these arguments: hints and advice.");
     module.def("advice", &Advice_of, "name"_a, "args"_a, "kwargs"_a,
                "What the command advises beside a call with these arguments, whatever its outcome.");
+    module.def("with_conventions", &With_conventions, "name"_a, "args"_a, "kwargs"_a, "calendar"_a, "market"_a,
+               "The named arguments of a call with the holidays of its calendars and its market's conventions "
+               "filled in.");
     module.def("call_many", &Call_many, "name"_a, "calls"_a,
                "Calls of one method, each (args, kwargs), on every processor with the interpreter free: a list of "
                "(result, error, messages).");

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <string>
 
 #include "fendrel/dispatch.h"
+#include "fendrel/holidays.h"
+#include "fendrel/markets.h"
 
 namespace fendrel {
 
@@ -204,7 +207,7 @@ constexpr Code_meaning Cashflow_table_columns[] = {
     {"column 3", "interest paid on that date; in row 1 minus the accrued interest"},
 };
 
-constexpr Code_table Tables[] = {
+constexpr Code_table Engine_tables[] = {
     {Day_counts,
      "Calendar conventions (cal_con, and the units digit of cal_conv): how days are counted and made a "
      "year fraction",
@@ -246,6 +249,51 @@ constexpr Code_table Tables[] = {
      Cashflow_table_columns,
      "Amounts are for the nominal face_val. The clean price is the dirty price plus cell (1,3)."},
 };
+
+// The calendars and the markets by name, listed as code tables whose values are their names.
+constexpr std::string_view Calendar_table = "calendar";
+constexpr std::string_view Market_table = "market";
+
+// A market's meaning: its description, then what it sets, as NAME=VALUE words.
+std::string Market_meaning(const Market& market) {
+    std::string text(market.description);
+    text += "; sets";
+    for (const Market_setting& setting : Market_settings(market))
+        text.append(" ").append(setting.parameter).append("=").append(setting.literal);
+    text.append(" calendar=").append(market.calendar);
+    if (!market.note.empty()) text.append("; ").append(market.note);
+    return text;
+}
+
+// The engine's tables, then those of the calendars and markets, made once from their definitions.
+class Table_list {
+public:
+    Table_list() {
+        for (const Calendar_meaning& calendar : Calendar_meanings())
+            calendars_.push_back({calendar.name, calendar.description});
+        for (const Market& market : Markets()) markets_.push_back({market.name, texts_.emplace_back(Market_meaning(market))});
+        tables_.assign(std::begin(Engine_tables), std::end(Engine_tables));
+        tables_.push_back({Calendar_table, "Holiday calendars by name (calendar=NAME at call, value, portfolio and Python)",
+                           calendars_,
+                           "Names in any case; several parted by commas are joined, a day closed in any is closed. "
+                           "Their holidays join v_hol over the days a call reaches, sat_sun is 0 when left out; every "
+                           "calendar rests on Saturday and Sunday. fendrel holidays NAME FROM TO lists the dates."});
+        tables_.push_back({Market_table, "The conventions of a market's bonds by name (market=NAME)", markets_,
+                           "Arguments given explicitly win over the market's, and calendar=NAME over its calendar."});
+    }
+    std::span<const Code_table> tables() const { return tables_; }
+
+private:
+    std::deque<std::string> texts_;  // the markets' meanings, which their rows refer to
+    std::vector<Code_meaning> calendars_;
+    std::vector<Code_meaning> markets_;
+    std::vector<Code_table> tables_;
+};
+
+const Table_list& Tables() {
+    static const Table_list tables;
+    return tables;
+}
 
 // Parameters that several methods share with one meaning.
 constexpr Parameter_meaning Is_imm_rule{"is_imm",
@@ -432,11 +480,11 @@ const Method_meaning* Find_method_meaning(std::string_view name) {
     return nullptr;
 }
 
-std::span<const Code_table> Code_tables() { return Tables; }
+std::span<const Code_table> Code_tables() { return Tables().tables(); }
 
 const Code_table* Find_code_table(std::string_view name) {
     const auto named = [](std::string_view wanted) -> const Code_table* {
-        for (const Code_table& table : Tables)
+        for (const Code_table& table : Code_tables())
             if (Same_name(table.name, wanted)) return &table;
         return nullptr;
     };

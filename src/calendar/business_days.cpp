@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "calendar/calendar.h"
+#include "fendrel/holidays.h"
 
 namespace fendrel {
 
@@ -12,7 +13,7 @@ namespace {
 // A walk ends at the first business day. Holiday lists can leave none in the direction
 // of a walk (a fixed list naming every day of the year), so a walk that gets further
 // than a year and a few days from the date it adjusts fails the call instead.
-constexpr double Walk_limit_days = 370;
+constexpr double Walk_limit_days = Business_day_walk_limit;
 
 // What makes a day a non-business day.
 struct Business_calendar {

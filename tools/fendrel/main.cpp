@@ -14,6 +14,8 @@
 #include "cashflow_output.h"
 #include "command_words.h"
 #include "completion.h"
+#include "conventions.h"
+#include "holidays_list.h"
 #include "labels.h"
 #include "portfolio.h"
 #include "portfolio_run.h"
@@ -56,6 +58,7 @@ struct Command_line {
     CLI::App* call;
     CLI::App* batch;
     CLI::App* portfolio;
+    CLI::App* holidays;
     CLI::App* help;
     std::string name;  // of the method, code table or command asked about
     std::string format = "table";
@@ -63,6 +66,7 @@ struct Command_line {
     bool markdown = false;
     std::string max_line_bytes;
     std::string positions;  // the portfolio's file, or - for standard input
+    std::string first_day, last_day;  // of holidays
     unsigned threads = 0;   // one a processor
     std::string figures;
     bool quiet = false;
@@ -116,6 +120,7 @@ struct Command_line {
             "{\"number\": N,\n\"description\": \"...\"}, ...}, or {\"invalid\": \"reason\"} for a line that is no "
             "request.");
         Add_portfolio();
+        Add_holidays();
         help = app.add_subcommand("help", "This help, a command's, or a method's parameters and what they mean");
         help->add_option("NAME", name, "A command or a method")->type_name("");
         help->add_flag("--markdown", markdown, "The methods and code tables in Markdown, as the documentation site shows them");
@@ -142,6 +147,21 @@ struct Command_line {
             "id, the figures under their labels (without a price or drate, the cash flows: id, date,\nredemption, "
             "interest, one line a payment row), error_number, error_description, messages. A row\nthat fails or "
             "cannot be read has its reason there and never stops the others; the output keeps the\ninput's order.");
+    }
+
+    void Add_holidays() {
+        holidays = app.add_subcommand("holidays", "The weekdays a holiday calendar is closed, one date a line");
+        holidays->add_option("NAME", name, "Calendars, parted by commas (fendrel codes calendar lists them)")
+            ->required()
+            ->type_name("");
+        holidays->add_option("FROM", first_day, "The first date, or a year")->required()->type_name("");
+        holidays->add_option("TO", last_day, "The last date, or a year")->required()->type_name("");
+        holidays->add_option("--format", format, "Dates alone (the default), or CSV with a header line")
+            ->check(CLI::IsMember({"table", "csv"}).description(""))
+            ->type_name("table|csv");
+        holidays->footer(
+            "Mondays to Fridays only: with sat_sun=0 (or left out) they are the v_hol of the calendar, to paste "
+            "as a\nspreadsheet's holiday range. Example: fendrel holidays TARGET 2027 2028");
     }
 
     void Add_value() {
@@ -172,9 +192,11 @@ struct Command_line {
     }
 };
 
-// The arguments of a call from its words: positional ones, then NAME=literal.
+// The arguments of a call from its words: positional ones, then NAME=literal, with what
+// calendar=NAME and market=NAME give filled in.
 std::vector<Variant> Call_arguments(const Method_entry& method, const std::vector<std::string>& words) {
     const Argument_reader arguments(method);
+    Named_conventions conventions;
     std::vector<Variant> positional;
     Named_arguments named;
     Check_spacing(words);
@@ -182,6 +204,10 @@ std::vector<Variant> Call_arguments(const Method_entry& method, const std::vecto
         if (Is_named(words[i])) {
             const auto eq = words[i].find('=');
             const std::string name = words[i].substr(0, eq);
+            if (Is_convention_word(name)) {
+                Read_convention(method, name, std::string_view(words[i]).substr(eq + 1), conventions);
+                continue;
+            }
             std::size_t parameter = 0;
             try {
                 parameter = Parameter_index(method, name);
@@ -198,7 +224,9 @@ std::vector<Variant> Call_arguments(const Method_entry& method, const std::vecto
                                      : Parse_literal(words[i]));
         }
     }
-    return Arrange_arguments(method, std::move(positional), named);
+    std::vector<Variant> args = Arrange_arguments(method, std::move(positional), named);
+    Apply_conventions(method, conventions, args);
+    return args;
 }
 
 // words: the method, then its arguments and any options, as they stand after call's options.
@@ -320,6 +348,7 @@ int Run(Command_line& line) {
     if (line.call->parsed()) return Call_command(line.call->remaining(), line.json ? "json" : line.format);
     if (line.batch->parsed()) return Batch_command(Max_line_bytes(line.max_line_bytes));
     if (line.portfolio->parsed()) return Portfolio_command(line);
+    if (line.holidays->parsed()) return Holidays_command(line.name, line.first_day, line.last_day, line.format);
     return Help_command(line);
 }
 
