@@ -4,6 +4,7 @@
 //   typelib_help methods FILE  the methods of the interface, in IDL, in slot order
 //   typelib_help text FILE     the help document
 //   typelib_help errors FILE   the error numbers with their descriptions, one a line
+//   typelib_help holidays DIR  each named calendar's closed weekdays as DIR/NAME.csv
 // It runs where the server is built, so it is built for that machine, not for Windows.
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "fendrel/dispatch.h"
+#include "fendrel/holidays.h"
 #include "fendrel/variant.h"
 #include "help_text.h"
 
@@ -73,12 +75,29 @@ std::string Output(const std::string& what) {
     return Error_numbers();
 }
 
+// The holidays the release lists for spreadsheets: those of bonds from 2000 to 2099.
+constexpr int32_t First_listed_year = 2000, Last_listed_year = 2099;
+
+// A sheet's holiday range for each calendar: a header line, then one date a line.
+bool Write_holiday_lists(const std::string& folder) {
+    const auto first = static_cast<int32_t>(Make_date(First_listed_year, 1, 1));
+    const auto last = static_cast<int32_t>(Make_date(Last_listed_year, 12, 31));
+    for (const Calendar_meaning& calendar : Calendar_meanings()) {
+        std::ofstream out(folder + "/" + std::string(calendar.name) + ".csv", std::ios::binary);
+        out << "date\n";
+        for (const int32_t day : Weekday_holidays(*calendar.calendar, first, last)) out << Iso_date_text(day) << '\n';
+        if (!out.flush()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string what = argc == 3 ? argv[1] : "";
+    if (what == "holidays") return Write_holiday_lists(argv[2]) ? 0 : 1;
     if (what != "idl" && what != "methods" && what != "text" && what != "errors") {
-        std::cerr << "usage: typelib_help idl|methods|text|errors FILE\n";
+        std::cerr << "usage: typelib_help idl|methods|text|errors FILE, or typelib_help holidays DIR\n";
         return 2;
     }
     std::ofstream out(argv[2], std::ios::binary);

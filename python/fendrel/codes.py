@@ -43,9 +43,13 @@ DrivingType = _codes("DrivingType", [(label, _core.driving_type(label))
 
 
 def _names(table):
-    """A StrEnum of the names a table lists (calendars, markets), each under its upper-case form."""
-    return enum.StrEnum(table.capitalize(), [(code["value"].upper(), code["value"])
-                                              for code in _core.code_table(table)["values"]], module=__name__)
+    """A StrEnum of the names a table lists (calendars, markets), each under its upper-case
+    form, documented by the table's title."""
+    listed = _core.code_table(table)
+    names = enum.StrEnum(table.capitalize(), [(code["value"].upper(), code["value"]) for code in listed["values"]],
+                         module=__name__)
+    names.__doc__ = f"{listed['title']}: `fendrel codes {table}` lists them with their meanings."
+    return names
 
 
 Calendar = _names("calendar")

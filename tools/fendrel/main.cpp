@@ -88,7 +88,9 @@ struct Command_line {
             "price=97.25\n\n"
             "  fendrel value settlement=2026-12-16 maturity=2036-12-16 btype=bullet fst_rate=4 cpy=2 "
             "price=4.5 price_type=yield figures=clean_price\n\n"
+            "  fendrel value settlement=2026-12-16 maturity=2036-08-15 fst_rate=2.5 market=bund price=98.1\n\n"
             "  fendrel call KXNumber_of_days 2001-03-01 2001-02-01 act/360\n\n"
+            "  fendrel holidays TARGET 2027 2028\n\n"
             "  fendrel help value\n\n"
             "Exit status: 0 success, 1 the call failed (error N: description on standard error), 2 a usage "
             "error, 3 the input could not be read or the output not written.");
@@ -188,6 +190,8 @@ struct Command_line {
             "error:CODE,\nstr:TEXT, [a, b] (a list from 0), [[a, b], [c, d]] (a table, rows first, from 1).\n"
             "A code may be given by its label, in any case: btype=bullet, bus_day_con=modified_following,\n"
             "'drate=[[97.25, clean, false, yield_annual]]' (fendrel codes NAME lists them).\n"
+            "calendar=NAME[,NAME...] adds holiday calendars to v_hol (Cashflow, KXBusiness_day), market=NAME a\n"
+            "market's conventions to the arguments left out (Cashflow): fendrel codes calendar, fendrel codes market.\n"
             "fendrel help METHOD lists a method's parameters.");
     }
 };
