@@ -197,12 +197,15 @@ std::vector<int32_t> Joined_holidays(const std::vector<const Holiday_calendar*>&
 
 bool Is_convention_word(std::string_view name) { return Same_name(name, Calendar_word) || Same_name(name, Market_word); }
 
+bool Takes_convention(const Method_entry& method, std::string_view word) {
+    return method.name == Cashflow_method || (Same_name(word, Calendar_word) && method.name == Business_day_method);
+}
+
 void Read_convention(const Method_entry& method, std::string_view word, std::string_view value,
                      Named_conventions& conventions) {
     const bool calendar = Same_name(word, Calendar_word);
     const std::string_view name = calendar ? Calendar_word : Market_word;
-    const bool taken = method.name == Cashflow_method || (calendar && method.name == Business_day_method);
-    if (!taken)
+    if (!Takes_convention(method, word))
         throw Input_error(std::string(name) + " goes with Cashflow" + (calendar ? " and KXBusiness_day" : "") +
                           ", not with " + std::string(method.name));
     if (calendar ? !conventions.calendars.empty() : conventions.market != nullptr)

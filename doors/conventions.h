@@ -37,10 +37,13 @@ std::vector<int32_t> Joined_holidays(const std::vector<const Holiday_calendar*>&
 // Whether the word is calendar or market, in any case.
 bool Is_convention_word(std::string_view name);
 
+// Whether the method takes the word: calendar goes with Cashflow and KXBusiness_day, market
+// with Cashflow.
+bool Takes_convention(const Method_entry& method, std::string_view word);
+
 // Reads the value of the word calendar (names parted by commas: "TARGET, UK") or market
-// into conventions. An unknown name, a word given twice or a word the method takes no
-// part in (calendar goes with Cashflow and KXBusiness_day, market with Cashflow) is an
-// Input_error that says so, with the nearest name.
+// into conventions. An unknown name, a word given twice or a word the method does not take
+// is an Input_error that says so, with the nearest name.
 void Read_convention(const Method_entry& method, std::string_view word, std::string_view value,
                      Named_conventions& conventions);
 

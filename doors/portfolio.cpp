@@ -224,7 +224,8 @@ std::vector<std::string> Portfolio::Notes() const {
     const bool has_cpy = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) {
         return c.kind == Column_kind::Parameter && method_.params[c.parameter].name == "cpy";
     });
-    if (has_btype || (!has_cpy && !values_figures_)) return {};
+    // A market gives btype as well.
+    if (has_btype || Column_of(Column_kind::Market) || (!has_cpy && !values_figures_)) return {};
     return {
         "no btype column: every bond is the simple annual table (annual_table), one coupon a year, cpy ignored; "
         "a btype column with bullet (or 1) asks for bullets"};

@@ -85,5 +85,9 @@ fendrel call KXNumber_of_days 2001-03-01               |                        
 fendrel call KXAddmonth e end_of_m=true                | e                       | eom_con=
 fendrel value settlement=2026-12-16 btype=bullet s     | s          | sub_rates= sat_sun= sp= simple_first_period=
 fendrel value p                                        | p                       | prev_d= pre_pmt= price= price_type=
+fendrel value market=b                                 | market=b                | bund btp
+fendrel value calendar=TARGET,U                        | calendar=TARGET,U       | TARGET,US_GOVT TARGET,UK
+fendrel call KXBusiness_day pay_date=2027-03-26 ca     | ca                      | cal_con= calendar=
+fendrel holidays FR                                    | FR                      | FRANKFURT FRANCE
 CASES
 exit $((failures > 0))

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "conventions.h"
 #include "fendrel/dispatch.h"
 #include "fendrel/meanings.h"
 #include "key_figures.h"
@@ -83,6 +84,26 @@ std::vector<Named_word> Parameter_words(const Method_entry& method) {
     return words;
 }
 
+Words Calendar_names() {
+    Words names;
+    for (const Calendar_meaning& calendar : Calendar_meanings()) names.emplace_back(calendar.name);
+    return names;
+}
+
+Words Market_names() {
+    Words names;
+    for (const Market& market : Markets()) names.emplace_back(market.name);
+    return names;
+}
+
+// calendar= (names parted by commas) and market=, where the method takes them.
+std::vector<Named_word> Convention_words(const Method_entry& method) {
+    std::vector<Named_word> words;
+    if (Takes_convention(method, Calendar_word)) words.push_back({std::string(Calendar_word), Calendar_names(), true});
+    if (Takes_convention(method, Market_word)) words.push_back({std::string(Market_word), Market_names()});
+    return words;
+}
+
 // The key figures by label, parted by commas: value's figures= and portfolio's --figures.
 Named_word Figures_word(std::string name) { return {std::move(name), Strings(Figure_labels()), true}; }
 
@@ -93,6 +114,8 @@ Named_word Own_word(const Portfolio::Own_column& column) {
     if (column.kind == Kind::Figures) return Figures_word(name);
     if (column.kind == Kind::Price_type) return {name, Strings(Code_labels(*Find_code_table("driving_type")))};
     if (column.kind == Kind::Simple_first_period) return {name, Flag_values};
+    if (column.kind == Kind::Calendar) return {name, Calendar_names(), true};
+    if (column.kind == Kind::Market) return {name, Market_names()};
     return {name, {}};
 }
 
@@ -206,7 +229,9 @@ Completion Complete_call(const Words& operands, const Words& later, std::string_
     const auto by_position =
         std::find_if(arguments.begin(), arguments.end(), [](const std::string& w) { return !Name_of(w).empty(); }) -
         arguments.begin();
-    return Complete_argument(Parameter_words(*method), Concatenated(arguments, later), by_position, typed);
+    std::vector<Named_word> words = Parameter_words(*method);
+    for (Named_word& word : Convention_words(*method)) words.push_back(std::move(word));
+    return Complete_argument(words, Concatenated(arguments, later), by_position, typed);
 }
 
 // The operand of the commands that take one.
@@ -216,6 +241,7 @@ Completion Complete_operand(const CLI::App& app, const CLI::App& command, std::s
     if (name == "codes") return Choices(typed, Code_names());
     if (name == "help") return Choices(typed, Concatenated(Command_names(app), Method_names()));
     if (name == "portfolio") return {.files = true, .candidates = {}};
+    if (name == "holidays") return Choices(typed, Calendar_names());
     return {};
 }
 
