@@ -127,29 +127,59 @@ const std::vector<std::pair<std::size_t, Variant>>& Market_values(const Market& 
     return values[static_cast<std::size_t>(&market - Markets().data())];
 }
 
-// The next coupon date after settlement as Cashflow's schedule has it, unadjusted: next_d
-// when given after settlement, else the date on the grid back from maturity.
-std::optional<int32_t> Next_coupon_date(const Method_entry& cashflow, std::vector<Variant>& args) {
-    const auto settlement = Serial_of(Argument(cashflow, args, "settlement"));
-    if (!settlement) return std::nullopt;
-    if (const auto next = Serial_of(Argument(cashflow, args, "next_d")); next && *next > *settlement) return next;
-    const Method_entry& next_pay_date = *Find_method("KXNext_pay_date");
+// A coupon date on the grid back from maturity, as KXNext_pay_date or KXPrevious_pay_date
+// (grid_method) works it out with the arguments of Cashflow's call, the month-end rule
+// asked for as Cashflow asks for it: by a maturity on the last day of its month.
+std::optional<int32_t> Grid_date(std::string_view grid_method, const Method_entry& cashflow,
+                                 std::vector<Variant>& args) {
+    const auto maturity = Serial_of(Argument(cashflow, args, "maturity"));
+    if (!maturity) return std::nullopt;
     Variant is_imm = Argument(cashflow, args, "is_imm");
     if (is_imm.Is_missing()) is_imm = Variant::Bool(false);  // Cashflow's default
+    const bool month_end = Day_of(Variant::Date(*maturity + 1)) == 1;
+    const Method_entry& method = *Find_method(grid_method);
     Named_arguments named = {{"settlement", Argument(cashflow, args, "settlement")},
                              {"maturity_date", Argument(cashflow, args, "maturity")},
                              {"cpy", Argument(cashflow, args, "cpy")},
                              {"is_imm", is_imm},
-                             {"end_of_m", Variant::Bool(true)},
+                             {"end_of_m", Variant::Bool(month_end)},
                              {"eom_con", Argument(cashflow, args, "eom_con")}};
     try {
-        named.emplace_back("cal_con", Variant::I2(static_cast<int16_t>(To_int16(Argument(cashflow, args, "cal_conv")) % 10)));
-        std::vector<Variant> call = Arrange_arguments(next_pay_date, {}, named);
+        const auto code = static_cast<int16_t>(To_int16(Argument(cashflow, args, "cal_conv")) % 10);
+        named.emplace_back("cal_con", Variant::I2(code));
+        std::vector<Variant> call = Arrange_arguments(method, {}, named);
         fendrel object;
-        return Serial_of(Invoke(object, next_pay_date, call));
+        return Serial_of(Invoke(object, method, call));
     } catch (const Automation_error&) {
         return std::nullopt;
     }
+}
+
+// The next coupon date after settlement as Cashflow's schedule has it, unadjusted: next_d
+// when given after settlement, else the date on the grid.
+std::optional<int32_t> Next_coupon_date(const Method_entry& cashflow, std::vector<Variant>& args) {
+    const auto settlement = Serial_of(Argument(cashflow, args, "settlement"));
+    if (!settlement) return std::nullopt;
+    if (const auto next = Serial_of(Argument(cashflow, args, "next_d")); next && *next > *settlement) return next;
+    return Grid_date("KXNext_pay_date", cashflow, args);
+}
+
+// Cashflow works out its next and previous coupon dates without the month-end rule, so a
+// bond that pays on month ends would accrue from the wrong day, and one settling on a 28
+// February coupon date would find its next coupon before settlement: its market gives
+// the dates, as the month-end rule places them.
+void Set_month_end_reference_dates(const Method_entry& cashflow, std::vector<Variant>& args) {
+    const Variant& month_end_word = Argument(cashflow, args, "eom_con");
+    if (!month_end_word.Is_string() || month_end_word.text() != u"eom") return;
+    const auto settlement = Serial_of(Argument(cashflow, args, "settlement"));
+    if (!settlement) return;
+    Variant &next_d = Argument(cashflow, args, "next_d"), &prev_d = Argument(cashflow, args, "prev_d");
+    if (next_d.Is_missing())
+        if (const auto next = Grid_date("KXNext_pay_date", cashflow, args); next && *next > *settlement)
+            next_d = Variant::Date(*next);
+    if (prev_d.Is_missing())
+        if (const auto previous = Grid_date("KXPrevious_pay_date", cashflow, args); previous && *previous < *settlement)
+            prev_d = Variant::Date(*previous);
 }
 
 // The ex-dividend date of the period settlement falls in: that many business days before
@@ -227,7 +257,9 @@ void Apply_conventions(const Method_entry& method, const Named_conventions& conv
     if (weekend.Is_missing()) weekend = Variant::I2(0);
     if (const auto days = Days_reached(method, args))
         Add_holidays(Argument(method, args, "v_hol"), Joined_holidays(calendars, days->first, days->second));
-    if (conventions.market && conventions.market->ex_dividend_business_days > 0)
+    if (!conventions.market) return;
+    Set_month_end_reference_dates(method, args);
+    if (conventions.market->ex_dividend_business_days > 0)
         Set_ex_dividend_date(method, *conventions.market, calendars, args);
 }
 

@@ -75,7 +75,7 @@ TEST(Conventions, AMarketIsItsCodesAndItsCalendar) {
     EXPECT_TRUE(by_market["figures"].contains("yield_annual")) << by_market;
     EXPECT_EQ(by_market, figures(With(Bund_on_good_friday,
                                       {"btype=bullet", "cpy=1", "cal_conv=act/act", "b_day_adj=true",
-                                       "bus_day_con=following", "Adj_pmts=false", "cal_acc_only=false",
+                                       "bus_day_con=following", "Adj_pmts=false", "eq_coup=true",
                                        "calendar=TARGET"})));
     // Arguments given win: two coupons a year, and a calendar without Good Friday.
     EXPECT_NE(by_market, figures(With(Bund_on_good_friday, {"market=bund", "cpy=2"})));

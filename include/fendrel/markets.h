@@ -31,8 +31,8 @@ struct Market {
 std::span<const Market> Markets();
 
 // What a market sets: the settings all markets share (a bullet whose payments move to the
-// following business day while interest runs between the unmoved dates, under the calendar
-// convention throughout), then its own.
+// following business day while interest runs between the unmoved dates, each coupon the
+// rate over the coupons a year), then its own.
 std::vector<Market_setting> Market_settings(const Market& market);
 
 // The market of that name, compared without regard to case; none for any other text.

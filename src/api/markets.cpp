@@ -1,7 +1,9 @@
 // The conventions of government and common corporate bonds by market. Each market's
 // bonds are bullets whose payment dates move to the next business day of its calendar
-// (following) while interest runs between the unmoved coupon dates, and whose calendar
-// convention governs the coupons and the discounting as well as the accrued interest.
+// (following) while interest runs between the unmoved coupon dates. Each coupon is the
+// rate over the coupons a year, and the calendar convention governs the accrued interest;
+// the discounting keeps the engine's 30E/360, whose whole periods give the yields of
+// whole coupon periods that these markets quote.
 #include "fendrel/markets.h"
 
 #include <algorithm>
@@ -15,14 +17,13 @@ namespace {
 // What every market here shares.
 constexpr Market_setting Bullet_on_business_days[] = {
     {"btype", "bullet"}, {"b_day_adj", "true"}, {"bus_day_con", "following"}, {"Adj_pmts", "false"},
-    {"cal_acc_only", "false"}};
+    {"eq_coup", "true"}};
 
 // US Treasury notes and bonds: a bond maturing on a month end pays on month ends.
 constexpr Market_setting Treasury[] = {{"cpy", "2"}, {"cal_conv", "act/act"}, {"eom_con", "eom"}};
 constexpr Market_setting Annual_actual[] = {{"cpy", "1"}, {"cal_conv", "act/act"}};
 constexpr Market_setting Semiannual_actual[] = {{"cpy", "2"}, {"cal_conv", "act/act"}};
-// Japanese government bonds pay half the annual coupon each period, whatever its days.
-constexpr Market_setting Japanese_government[] = {{"cpy", "2"}, {"cal_conv", "act/365"}, {"eq_coup", "true"}};
+constexpr Market_setting Japanese_government[] = {{"cpy", "2"}, {"cal_conv", "act/365"}};
 constexpr Market_setting Eurobond[] = {{"cpy", "1"}, {"cal_conv", "30e/360"}};
 constexpr Market_setting Us_corporate[] = {{"cpy", "2"}, {"cal_conv", "30/360"}};
 
