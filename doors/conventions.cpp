@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "fendrel/fendrel.h"
-
 #include "labels.h"
 #include "variant_text.h"
 
@@ -23,34 +22,22 @@ constexpr std::string_view Business_day_method = "KXBusiness_day";
 constexpr int32_t Days_before_settlement = 366 + Business_day_walk_limit;
 constexpr int32_t Days_after_maturity = 31 + Business_day_walk_limit;
 
-std::string_view Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::vector<std::string_view> Calendar_names() {
-    std::vector<std::string_view> names;
-    for (const Calendar_meaning& calendar : Calendar_meanings()) names.push_back(calendar.name);
-    return names;
-}
-
-std::vector<std::string_view> Market_names() {
-    std::vector<std::string_view> names;
-    for (const Market& market : Markets()) names.push_back(market.name);
-    return names;
-}
-
 const Holiday_calendar& Calendar_named(std::string_view name) {
     if (const Holiday_calendar* calendar = Find_calendar(name)) return *calendar;
-    throw Input_error("calendar: no calendar is named " + Quoted_input(name) +
-                      " (fendrel codes calendar lists them)" + Did_you_mean(name, Calendar_names()));
+    throw Input_error("calendar: no calendar is named " + Quoted_input(name) + " (fendrel codes calendar lists them)" +
+                      Did_you_mean(name, Calendar_names()));
 }
 
 const Market& Market_named(std::string_view name) {
     if (const Market* market = Find_market(name)) return *market;
     throw Input_error("market: no market is named " + Quoted_input(name) + " (fendrel codes market lists them)" +
                       Did_you_mean(name, Market_names()));
+}
+
+std::string One_market_name(std::string_view value) {
+    const std::vector<std::string> names = Parted_by_commas(value);
+    if (names.size() != 1) throw Input_error("market: one name (fendrel codes market lists them)");
+    return names.front();
 }
 
 // The serial of an argument that is a date, or none (missing, or no date the engine reads).
@@ -63,14 +50,8 @@ std::optional<int32_t> Serial_of(const Variant& argument) {
     }
 }
 
-std::optional<std::size_t> Index_of(const Method_entry& method, std::string_view name) {
-    for (std::size_t i = 0; i < method.params.size(); ++i)
-        if (method.params[i].name == name) return i;
-    return std::nullopt;
-}
-
 Variant& Argument(const Method_entry& method, std::vector<Variant>& args, std::string_view name) {
-    return args[*Index_of(method, name)];
+    return args[Parameter_index(method, name)];
 }
 
 // The days the call can reach: from settlement (or an earlier previous coupon date) back
@@ -199,13 +180,21 @@ void Set_ex_dividend_date(const Method_entry& cashflow, const Market& market,
 
 }  // namespace
 
+std::vector<std::string_view> Calendar_names() {
+    std::vector<std::string_view> names;
+    for (const Calendar_meaning& calendar : Calendar_meanings()) names.push_back(calendar.name);
+    return names;
+}
+
+std::vector<std::string_view> Market_names() {
+    std::vector<std::string_view> names;
+    for (const Market& market : Markets()) names.push_back(market.name);
+    return names;
+}
+
 std::vector<const Holiday_calendar*> Calendars_named(std::string_view names) {
     std::vector<const Holiday_calendar*> calendars;
-    for (std::size_t start = 0; start <= names.size();) {
-        const std::size_t comma = std::min(names.find(',', start), names.size());
-        const std::string_view name = Trimmed(names.substr(start, comma - start));
-        start = comma + 1;
-        if (name.empty()) continue;
+    for (const std::string& name : Parted_by_commas(names)) {
         const Holiday_calendar* calendar = &Calendar_named(name);
         if (std::find(calendars.begin(), calendars.end(), calendar) == calendars.end()) calendars.push_back(calendar);
     }
@@ -225,7 +214,9 @@ std::vector<int32_t> Joined_holidays(const std::vector<const Holiday_calendar*>&
     return days;
 }
 
-bool Is_convention_word(std::string_view name) { return Same_name(name, Calendar_word) || Same_name(name, Market_word); }
+bool Is_convention_word(std::string_view name) {
+    return Same_name(name, Calendar_word) || Same_name(name, Market_word);
+}
 
 bool Takes_convention(const Method_entry& method, std::string_view word) {
     return method.name == Cashflow_method || (Same_name(word, Calendar_word) && method.name == Business_day_method);
@@ -243,7 +234,7 @@ void Read_convention(const Method_entry& method, std::string_view word, std::str
     if (calendar)
         conventions.calendars = Calendars_named(value);
     else
-        conventions.market = &Market_named(Trimmed(value));
+        conventions.market = &Market_named(One_market_name(value));
 }
 
 void Apply_conventions(const Method_entry& method, const Named_conventions& conventions, std::vector<Variant>& args) {

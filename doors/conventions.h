@@ -25,6 +25,10 @@ struct Named_conventions {
     bool empty() const { return calendars.empty() && !market; }
 };
 
+// The names of the calendars and of the markets, in the order they are listed.
+std::vector<std::string_view> Calendar_names();
+std::vector<std::string_view> Market_names();
+
 // Calendars by their names parted by commas ("TARGET, UK"), each once; an unknown name is
 // an Input_error with the nearest, and so is no name at all.
 std::vector<const Holiday_calendar*> Calendars_named(std::string_view names);

@@ -268,4 +268,17 @@ void Set_table_row(Variant_array& table, std::size_t row, const std::vector<Vari
         table.at({static_cast<int32_t>(row + 1), static_cast<int32_t>(column + 1)}) = cells[column];
 }
 
+std::vector<std::string> Parted_by_commas(std::string_view text) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        std::string_view part = text.substr(start, comma - start);
+        start = comma + 1;
+        const auto first = part.find_first_not_of(" \t");
+        if (first == std::string_view::npos) continue;
+        parts.emplace_back(part.substr(first, part.find_last_not_of(" \t") - first + 1));
+    }
+    return parts;
+}
+
 }  // namespace fendrel

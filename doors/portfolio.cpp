@@ -35,12 +35,6 @@ const std::string Margin_bond = "btype=margin_bullet (" + std::to_string(Margin_
 const std::vector<std::string> Error_columns = {"error_number", "error_description", "messages"};
 constexpr std::string_view Message_separator = "; ";
 
-std::string_view Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The label as the table of meanings writes it, for a label typed in any case.
 std::optional<std::string> Known_figure(std::string_view label) {
     for (std::string_view known : Figure_labels())
@@ -98,17 +92,6 @@ std::string Joined(const std::vector<std::string>& texts, std::string_view separ
     std::string joined;
     for (std::size_t i = 0; i < texts.size(); ++i) joined.append(i ? separator : "").append(texts[i]);
     return joined;
-}
-
-std::vector<std::string> Figure_list(std::string_view text) {
-    std::vector<std::string> labels;
-    for (std::size_t start = 0; start <= text.size();) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string_view label = Trimmed(text.substr(start, comma - start));
-        if (!label.empty()) labels.emplace_back(label);
-        start = comma + 1;
-    }
-    return labels;
 }
 
 // --- The header ---------------------------------------------------------------------
@@ -209,7 +192,7 @@ void Portfolio::Check_columns(const std::vector<std::string>& header) const {
     if (!Column_of(Column_kind::Price))
         for (const auto& [name, kind, meaning] : Own_columns)
             if (kind != Column_kind::Id && kind != Column_kind::Price && kind != Column_kind::Calendar &&
-            kind != Column_kind::Market && Column_of(kind))
+                kind != Column_kind::Market && Column_of(kind))
                 throw Usage_error("column " + std::string(name) + " needs a price column");
 }
 
@@ -248,7 +231,7 @@ std::string Portfolio::Output_header() const {
 // The figure columns a row asks for: those its figures cell names, or all of them.
 std::vector<std::size_t> Portfolio::Row_figures(const std::string& cell) const {
     std::vector<std::size_t> wanted;
-    const std::vector<std::string> labels = Figure_list(cell);
+    const std::vector<std::string> labels = Parted_by_commas(cell);
     if (labels.empty()) {
         for (std::size_t i = 0; i < figure_columns_.size(); ++i) wanted.push_back(i);
         return wanted;

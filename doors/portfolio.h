@@ -54,9 +54,6 @@ struct Answer_columns {
     void Append(Answer_columns&& rows);
 };
 
-// Labels parted by commas, spaces around each dropped: "yield_annual, macaulay_duration".
-std::vector<std::string> Figure_list(std::string_view text);
-
 // The texts with the separator between them.
 std::string Joined(const std::vector<std::string>& texts, std::string_view separator);
 

@@ -56,6 +56,10 @@ std::string Format_double(double x);     // shortest round trip, with a '.' or e
 using Lines = std::vector<std::vector<std::string>>;
 std::string Aligned(const Lines& lines, std::size_t left_columns);
 
+// Names or labels parted by commas, spaces around each dropped, empty ones left out:
+// "yield_annual, macaulay_duration", "TARGET,UK".
+std::vector<std::string> Parted_by_commas(std::string_view text);
+
 // Puts the cells of one row into row `row` (from 0) of a table whose lower bounds are 1.
 void Set_table_row(Variant_array& table, std::size_t row, const std::vector<Variant>& cells);
 

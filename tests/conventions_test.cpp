@@ -33,8 +33,7 @@ std::vector<std::string> Lines_of(const std::string& text) {
 TEST(Conventions, HolidaysListsTheClosedWeekdaysOfJoinedCalendars) {
     // TARGET in 2027: New Year, Good Friday, Easter Monday; 1 May and Christmas fall on weekends.
     EXPECT_EQ(Fendrel({"holidays", "TARGET", "2027", "2027"}).out, "2027-01-01\n2027-03-26\n2027-03-29\n");
-    EXPECT_EQ(Fendrel({"holidays", "target", "2027-03-27", "2027-03-29", "--format", "csv"}).out,
-              "date\n2027-03-29\n");
+    EXPECT_EQ(Fendrel({"holidays", "target", "2027-03-27", "2027-03-29", "--format", "csv"}).out, "date\n2027-03-29\n");
     // The UK's bank holidays join them, Christmas and Boxing Day moved to Monday and Tuesday.
     EXPECT_EQ(Fendrel({"holidays", "TARGET, UK", "2027-05-01", "2027-12-31"}).out,
               "2027-05-03\n2027-05-31\n2027-08-30\n2027-12-27\n2027-12-28\n");
@@ -54,8 +53,8 @@ TEST(Conventions, HolidaysListsTheClosedWeekdaysOfJoinedCalendars) {
 }
 
 TEST(Conventions, ACalendarJoinsTheHolidayListsOfACall) {
-    const std::vector<std::string> good_friday = {"call", "KXBusiness_day", "2027-03-26", "true", "0", "0",
-                                                  "following", "[]", "[2027-03-30]"};
+    const std::vector<std::string> good_friday = {"call", "KXBusiness_day", "2027-03-26", "true",        "0",
+                                                  "0",    "following",      "[]",         "[2027-03-30]"};
     EXPECT_EQ(Fendrel(good_friday).out, "2027-03-26\n");
     EXPECT_EQ(Fendrel(With(good_friday, {"calendar=TARGET"})).out, "2027-03-31\n");
     // Without its lists, the weekend code is 0 as well.
@@ -75,8 +74,7 @@ TEST(Conventions, AMarketIsItsCodesAndItsCalendar) {
     EXPECT_TRUE(by_market["figures"].contains("yield_annual")) << by_market;
     EXPECT_EQ(by_market, figures(With(Bund_on_good_friday,
                                       {"btype=bullet", "cpy=1", "cal_conv=act/act", "b_day_adj=true",
-                                       "bus_day_con=following", "Adj_pmts=false", "eq_coup=true",
-                                       "calendar=TARGET"})));
+                                       "bus_day_con=following", "Adj_pmts=false", "eq_coup=true", "calendar=TARGET"})));
     // Arguments given win: two coupons a year, and a calendar without Good Friday.
     EXPECT_NE(by_market, figures(With(Bund_on_good_friday, {"market=bund", "cpy=2"})));
     const Outcome flows = Fendrel(With(Bund_on_good_friday, {"market=bund", "--format", "csv"}));
@@ -130,8 +128,8 @@ TEST(Conventions, ABookNamesThemInColumnsAndABadNameFailsItsRowOnly) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = Lines_of(run.out);
     ASSERT_EQ(lines.size(), 4u) << run.out;
-    const Outcome single = Fendrel(With(Bund_on_good_friday, {"market=bund", "price=101.2", "figures=yield_annual",
-                                                              "--format", "csv"}));
+    const Outcome single =
+        Fendrel(With(Bund_on_good_friday, {"market=bund", "price=101.2", "figures=yield_annual", "--format", "csv"}));
     const std::string figures = Lines_of(single.out)[1].substr(1);  // after the id 1
     EXPECT_EQ(lines[1], "a" + figures);
     EXPECT_EQ(lines[2], "b" + figures);

@@ -16,9 +16,9 @@ struct Market_setting {
 };
 
 struct Market {
-    std::string_view name;         // as market=NAME takes it, compared without regard to case
-    std::string_view description;  // one line: the bonds and where the convention comes from
-    std::string_view calendar;     // the holiday calendar of its payment dates (fendrel/holidays.h)
+    std::string_view name;                     // as market=NAME takes it, compared without regard to case
+    std::string_view description;              // one line: the bonds and where the convention comes from
+    std::string_view calendar;                 // the holiday calendar of its payment dates (fendrel/holidays.h)
     std::span<const Market_setting> settings;  // its own; Market_settings adds what all share
     // Ex-dividend this many business days of the calendar before the next coupon date; 0 for
     // none. The engine's xd_date counts calendar days or takes a date, so the doors work the

@@ -15,9 +15,11 @@ namespace fendrel {
 namespace {
 
 // What every market here shares.
-constexpr Market_setting Bullet_on_business_days[] = {
-    {"btype", "bullet"}, {"b_day_adj", "true"}, {"bus_day_con", "following"}, {"Adj_pmts", "false"},
-    {"eq_coup", "true"}};
+constexpr Market_setting Bullet_on_business_days[] = {{"btype", "bullet"},
+                                                      {"b_day_adj", "true"},
+                                                      {"bus_day_con", "following"},
+                                                      {"Adj_pmts", "false"},
+                                                      {"eq_coup", "true"}};
 
 // US Treasury notes and bonds: a bond maturing on a month end pays on month ends.
 constexpr Market_setting Treasury[] = {{"cpy", "2"}, {"cal_conv", "act/act"}, {"eom_con", "eom"}};
@@ -35,8 +37,7 @@ constexpr Market Market_table[] = {
      "US Treasury notes and bonds: semi-annual coupons, actual/actual, month-end maturities pay on month ends; US "
      "government bond market business days (US Treasury, SIFMA)",
      "US_GOVT", Treasury},
-    {"bund",
-     "German federal bonds (Bund, Bobl): annual coupons, actual/actual; TARGET business days (Finanzagentur)",
+    {"bund", "German federal bonds (Bund, Bobl): annual coupons, actual/actual; TARGET business days (Finanzagentur)",
      "TARGET", Annual_actual},
     {"oat", "French OAT: annual coupons, actual/actual; TARGET business days (Agence France Tresor)", "TARGET",
      Annual_actual},
@@ -53,8 +54,9 @@ constexpr Market Market_table[] = {
      "JGB accrued interest leaves 29 February out of its days (NL/365); actual/365 counts it, a day more of accrued "
      "interest in a period that holds one"},
     {"eurobond", "Eurobonds in euro: annual coupons, 30E/360; TARGET business days (ICMA rules)", "TARGET", Eurobond},
-    {"us_corporate", "US corporate bonds: semi-annual coupons, 30/360 (US rule); US government bond market business "
-                     "days (SIFMA)",
+    {"us_corporate",
+     "US corporate bonds: semi-annual coupons, 30/360 (US rule); US government bond market business "
+     "days (SIFMA)",
      "US_GOVT", Us_corporate},
 };
 

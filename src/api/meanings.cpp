@@ -271,10 +271,11 @@ public:
     Table_list() {
         for (const Calendar_meaning& calendar : Calendar_meanings())
             calendars_.push_back({calendar.name, calendar.description});
-        for (const Market& market : Markets()) markets_.push_back({market.name, texts_.emplace_back(Market_meaning(market))});
+        for (const Market& market : Markets())
+            markets_.push_back({market.name, texts_.emplace_back(Market_meaning(market))});
         tables_.assign(std::begin(Engine_tables), std::end(Engine_tables));
-        tables_.push_back({Calendar_table, "Holiday calendars by name (calendar=NAME at call, value, portfolio and Python)",
-                           calendars_,
+        tables_.push_back({Calendar_table,
+                           "Holiday calendars by name (calendar=NAME at call, value, portfolio and Python)", calendars_,
                            "Names in any case; several parted by commas are joined, a day closed in any is closed. "
                            "Their holidays join v_hol over the days a call reaches, sat_sun is 0 when left out; every "
                            "calendar rests on Saturday and Sunday. fendrel holidays NAME FROM TO lists the dates."});

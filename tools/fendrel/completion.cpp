@@ -84,23 +84,12 @@ std::vector<Named_word> Parameter_words(const Method_entry& method) {
     return words;
 }
 
-Words Calendar_names() {
-    Words names;
-    for (const Calendar_meaning& calendar : Calendar_meanings()) names.emplace_back(calendar.name);
-    return names;
-}
-
-Words Market_names() {
-    Words names;
-    for (const Market& market : Markets()) names.emplace_back(market.name);
-    return names;
-}
-
 // calendar= (names parted by commas) and market=, where the method takes them.
 std::vector<Named_word> Convention_words(const Method_entry& method) {
     std::vector<Named_word> words;
-    if (Takes_convention(method, Calendar_word)) words.push_back({std::string(Calendar_word), Calendar_names(), true});
-    if (Takes_convention(method, Market_word)) words.push_back({std::string(Market_word), Market_names()});
+    if (Takes_convention(method, Calendar_word))
+        words.push_back({std::string(Calendar_word), Strings(Calendar_names()), true});
+    if (Takes_convention(method, Market_word)) words.push_back({std::string(Market_word), Strings(Market_names())});
     return words;
 }
 
@@ -114,8 +103,8 @@ Named_word Own_word(const Portfolio::Own_column& column) {
     if (column.kind == Kind::Figures) return Figures_word(name);
     if (column.kind == Kind::Price_type) return {name, Strings(Code_labels(*Find_code_table("driving_type")))};
     if (column.kind == Kind::Simple_first_period) return {name, Flag_values};
-    if (column.kind == Kind::Calendar) return {name, Calendar_names(), true};
-    if (column.kind == Kind::Market) return {name, Market_names()};
+    if (column.kind == Kind::Calendar) return {name, Strings(Calendar_names()), true};
+    if (column.kind == Kind::Market) return {name, Strings(Market_names())};
     return {name, {}};
 }
 
@@ -241,7 +230,7 @@ Completion Complete_operand(const CLI::App& app, const CLI::App& command, std::s
     if (name == "codes") return Choices(typed, Code_names());
     if (name == "help") return Choices(typed, Concatenated(Command_names(app), Method_names()));
     if (name == "portfolio") return {.files = true, .candidates = {}};
-    if (name == "holidays") return Choices(typed, Calendar_names());
+    if (name == "holidays") return Choices(typed, Strings(Calendar_names()));
     return {};
 }
 

@@ -300,7 +300,7 @@ int Portfolio_command(const Command_line& line) {
     const Input_file input = Open_positions(line.positions);
     Portfolio_options options;
     options.threads = line.threads;
-    if (line.portfolio->count("--figures")) options.figures = Figure_list(line.figures);
+    if (line.portfolio->count("--figures")) options.figures = Parted_by_commas(line.figures);
     options.progress = !line.quiet && isatty(STDERR_FILENO);
     options.note = [](const std::string& note) { std::cerr << "fendrel: note: " << note << '\n'; };
     Value_portfolio(File_source(input.fd), input.bytes, std::cout, options);

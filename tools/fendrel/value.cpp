@@ -36,7 +36,7 @@ Position Position_of(const std::vector<std::string>& words) {
             (position.figures && Same_name(name, "figures")))
             throw Usage_error(Quoted_input(name) + " given twice");
         if (Same_name(name, "figures")) {
-            position.figures = Figure_list(text);
+            position.figures = Parted_by_commas(text);
             continue;
         }
         position.header.push_back(std::move(name));
