@@ -1,7 +1,9 @@
 """Bonds valued with market=NAME against QuantLib's FixedRateBond built with that market's
 conventions and calendar: seeded bonds of every market, their payment dates after
 settlement, coupon amounts, accrued interest, and the yield and modified duration from a
-clean price, compounded as the market's coupons under the market's own day count.
+clean price, compounded as the market's coupons, under the market's own day count
+(ActualActual ISMA for act/act and the JGB, Thirty360 European for the eurobond, Thirty360
+BondBasis for US corporates).
 
 Where the engine's arithmetic differs from QuantLib's by design:
 
@@ -16,44 +18,47 @@ Where the engine's arithmetic differs from QuantLib's by design:
 | act/365 counts 29 February, where the JGB's    | jgb           | Actual/365 (Fixed) for the accrued     |
 | NL/365 leaves it out                           |               | interest                               |
 | one payment left keeps its unadjusted date     | all           | the peer's last payment unadjusted     |
-| discount times after the first payment date    | act/act, jgb  | the engine's times may lie 3 days of   |
-| count 30E/360 days from it: whole periods      |               | 360 from QuantLib's                    |
-| between unmoved coupon dates, but the end of   |               |                                        |
-| February 2 days short of a 30th and a 31st as  |               |                                        |
-| the 30th, where the market counts actual days  |               |                                        |
-| without accrued interest (a zero coupon, a     | act/act, jgb, | within the same 3 days (1 under 30/360)|
-| settlement on a coupon date) the broken first  | us_corporate  |                                        |
+| discount times after the first payment date    | act/act, jgb  | the engine's times lie up to 3 days of |
+| count 30E/360 days from it: whole periods      |               | 360 from QuantLib's (measured: 2.1)    |
+| between coupon dates below the 28th, but the   |               |                                        |
+| end of February 2 days short of a 30th and a   |               |                                        |
+| 31st as the 30th, where QuantLib counts actual |               |                                        |
+| days (month-end treasuries, payments moved     |               |                                        |
+| over a month end)                              |               |                                        |
+| without accrued interest (a zero coupon, a     | all but       | within the same days                   |
+| settlement on a coupon date) the broken first  | eurobond      |                                        |
 | period counts 30E/360 days too                 |               |                                        |
-| the JGB's broken first period counts actual    | jgb           | 1.5 days more: 4.5; ISMA is the        |
-| days over 182.5, ISMA's over the coupon period |               | closest QuantLib has, whole periods as |
-| of 181 to 184 days                             |               | the engine counts them                 |
-| 30E/360 after the first payment date counts a  | us_corporate  | 1 day of 360                           |
-| day less than 30/360 (US rule) to a 31st after |               |                                        |
-| a day below the 30th                           |               |                                        |
+| the JGB's broken first period counts actual    | jgb           | 1.5 days more: 4.5 (measured: 2.3);    |
+| days over 182.5, ISMA's over the coupon period |               | ISMA is the closest QuantLib has,      |
+| of 181 to 184 days                             |               | whole periods as the engine counts them|
+| 30/360 (US rule) adds up otherwise from a 31st:| us_corporate  | 1 day of 360, reached where settlement |
+| the engine counts from settlement and, after   |               | or a payment falls on a 31st           |
+| the first payment date, in 30E/360; QuantLib   |               |                                        |
+| from coupon date to coupon date                |               |                                        |
 | year fractions in single precision (30E/360,   | eurobond, jgb,| some 6e-8 relative: within the         |
 | 30/360, act/365)                               | us_corporate  | tolerances of the double-precision     |
 |                                                |               | codes                                  |
-| the solver stops once the price is within      | all           | the yield that price difference        |
-| 0.00001                                        |               | explains                               |
+| the solver stops once the price is within      | all           | as much price                          |
+| 0.00001                                        |               |                                        |
 
-Discount times that lie at most `shift` years from QuantLib's move the yield at most by
-shift x cpy ln(1 + y/cpy) / modified duration, and the modified duration by at most
-shift x (1 + 2 cpy ln(1 + y/cpy) x years to maturity), its weights moving with the yield.
+With every discount time at most `shift` years from QuantLib's, QuantLib's dirty price at
+the engine's yield y lies within a factor e^(+-m) of the price, m = shift x cpy ln(1 + y/cpy),
+and its modified duration there within (shift + years x (e^(2m) - 1) / 2) / (1 + y/cpy) of
+the engine's: each time moves by the shift at most, each weight by the factor e^(+-2m).
 Measured over the seeded bonds (yield in percentage points, the others relative):
 
-| market       | shift days | yield   | modified duration | accrued interest |
-|--------------|------------|---------|-------------------|------------------|
-| treasury     | 3          | 1.5e-2  | 1.8e-3            | 3e-16            |
-| bund         | 3          | 7.3e-3  | 7.2e-4            | 3e-16            |
-| oat          | 3          | 6.0e-3  | 8.5e-4            | 3e-16            |
-| btp          | 3          | 1.3e-2  | 4.2e-3            | 3e-16            |
-| gilt         | 3          | 3.6e-2  | 4.3e-3            | 4e-16            |
-| jgb          | 4.5        | 6.2e-2  | 8.5e-3            | 2e-16            |
-| eurobond     | 0          | 1.1e-5  | 1.8e-7            | 2e-16            |
-| us_corporate | 1          | 2.9e-2  | 2.6e-3            | 1e-16            |
+| market       | shift days | yield max | yield median | modified duration | accrued interest |
+|--------------|------------|-----------|--------------|-------------------|------------------|
+| treasury     | 3          | 3.7e-3    | 1.2e-5       | 7.1e-4            | 5e-13            |
+| bund         | 3          | 7.3e-3    | 1.1e-5       | 6.3e-4            | 9e-13            |
+| oat          | 3          | 6.0e-3    | 8.1e-6       | 7.9e-4            | 3e-13            |
+| btp          | 3          | 1.3e-2    | 1.2e-5       | 4.2e-3            | 2e-13            |
+| gilt         | 3          | 3.6e-2    | 8.2e-6       | 4.1e-3            | 3e-13            |
+| jgb          | 4.5        | 6.2e-2    | 7.0e-4       | 8.2e-3            | 5e-8             |
+| eurobond     | 0          | 1.1e-5    | 8.9e-8       | 3.9e-8            | 6e-8             |
+| us_corporate | 1          | 2.9e-2    | 7.6e-8       | 2.5e-3            | 6e-8             |
 
-The largest differences are short bonds', whose yields a day moves most; most bonds agree
-within 1e-5 percentage points, the JGB's within 7e-4 (its broken period).
+The largest are short bonds', whose yields a day moves most.
 
 Settlement falls on a business day of the market's calendar, as trades settle: between a
 coupon date on a holiday and its payment the engine has the coupon paid, QuantLib not yet.
@@ -157,7 +162,7 @@ def generated(market):
         month_end = c.month_end and rng.random() < 0.25
         maturity = end.replace(day=calendar.monthrange(end.year, end.month)[1] if month_end else min(end.day, cap))
         bond = Bond(market, settlement, maturity, rng.randrange(81) / 8, rng.uniform(0.5, 12))
-        # The engine's previous coupon date is wrong on a month-end coupon date the cap moves.
+        # Left out: on a month-end coupon date the cap moves, the engine's previous coupon date is wrong.
         if not (month_end and is_month_end(settlement) and settlement.month in months and settlement.day > cap):
             yield bond
 
@@ -201,7 +206,8 @@ def payments(p, settlement):
 
 
 def accrued(bond, p):
-    """QuantLib's accrued interest, or the engine's where it differs by design (see the table)."""
+    """QuantLib's accrued interest under the market's day count, or the engine's where it differs by
+    design (see the table)."""
     c = MARKETS[bond.market]
     settlement = to_ql(bond.settlement)
     start, end = p.coupon.accrualStartDate(), p.coupon.accrualEndDate()
@@ -299,6 +305,7 @@ def test_yield_and_modified_duration(market):
         duration_fits = (abs(v.modified_duration - v.peer_modified_duration)
                          <= (shift + years * math.expm1(2 * moved) / 2) / growth + TOLERANCE * v.peer_modified_duration)
         return (not (price_fits and duration_fits)
-                and f"yield {v.yield_} from the price at {v.bond.yield_}, QuantLib's price there {v.peer_dirty} "
-                    f"vs {v.dirty}, modified duration {v.modified_duration} vs {v.peer_modified_duration}")
+                and f"yield {v.yield_} vs {v.bond.yield_}; at the engine's yield QuantLib's dirty price "
+                    f"{v.peer_dirty} vs {v.dirty}, modified duration {v.peer_modified_duration} vs the engine's "
+                    f"{v.modified_duration}")
     check(market, wrong_of)
