@@ -51,5 +51,5 @@ def test_a_frame_names_them_in_columns():
 @pytest.mark.parametrize("keywords, said", [({"market": "bunds"}, "did you mean bund"),
                                              ({"calendar": "TARGET,LONDON"}, "no calendar is named LONDON")])
 def test_a_bad_name_is_refused(keywords, said):
-    with pytest.raises(Exception, match=said):
+    with pytest.raises(ValueError, match=said):
         fendrel.key_figures(**BUND, price=101.2, **keywords)
