@@ -49,9 +49,6 @@ constexpr int Bond_count = 10000;
 constexpr int Rounds = 5;
 constexpr int Thread_rounds = 3;
 
-// Keeps the results of the timed work from being optimised away.
-volatile double checksum = 0;
-
 // --- The bonds ----------------------------------------------------------------------
 
 struct Bond {

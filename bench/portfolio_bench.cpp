@@ -24,9 +24,6 @@ using namespace fendrel::bench;
 constexpr int Rounds = 3;
 constexpr std::size_t Rows_per_part = 10000;  // prepared at once for the bare engine
 
-// Keeps the results of the timed work from being optimised away.
-volatile double checksum = 0;
-
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
 // Per bond: wall-clock seconds and CPU seconds of all threads.

@@ -19,9 +19,6 @@ constexpr int Inputs = 100000;
 constexpr int Rounds = 15;
 constexpr int Path_sample = 10000000;
 
-// Keeps the results of the timed work from being optimised away.
-volatile double checksum = 0;
-
 struct Pair {
     double base, exponent;
 };

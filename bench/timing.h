@@ -10,6 +10,9 @@
 
 namespace fendrel::bench {
 
+// Keeps the results of the timed work from being optimised away.
+inline volatile double checksum = 0;
+
 inline double Thread_cpu_seconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
